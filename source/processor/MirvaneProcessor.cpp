@@ -1,0 +1,126 @@
+#include "MirvaneProcessor.h"
+
+MirvaneProcessor::MirvaneProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Mirvane", createLayout())
+{
+    cacheParameterPointers();
+}
+
+MirvaneProcessor::~MirvaneProcessor() = default;
+
+void MirvaneProcessor::cacheParameterPointers()
+{
+    const auto raw = [this] (const juce::String& id)
+    {
+        auto* value = apvts.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value;
+    };
+
+    params.mode = raw ("mode");
+    params.sync = raw ("sync");
+    params.timing = raw ("timing");
+    params.linkTime = raw ("linkTime");
+    params.linkFeedback = raw ("linkFeedback");
+    params.pingPong = raw ("pingPong");
+    params.mix = raw ("mix");
+    params.color = raw ("color");
+    params.width = raw ("width");
+    params.spread = raw ("spread");
+    params.linkShape = raw ("linkShape");
+    params.stackPitch = raw ("stackPitch");
+    params.duck = raw ("duck");
+    params.drive = raw ("drive");
+    params.imager = raw ("imager");
+
+    for (int section = 0; section < numEqSections; ++section)
+    {
+        params.eqOn[section] = raw (section == 0 ? "preOn" : "postOn");
+
+        for (int band = 0; band < numEqBands; ++band)
+        {
+            auto& b = params.eqBand[section][band];
+            b.on = raw (eqParamId (section, band, "On"));
+            b.type = raw (eqParamId (section, band, "Type"));
+            b.freq = raw (eqParamId (section, band, "Freq"));
+            b.gain = raw (eqParamId (section, band, "Gain"));
+            b.q = raw (eqParamId (section, band, "Q"));
+            b.slope = raw (eqParamId (section, band, "Slope"));
+        }
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const juce::String side = channel == 0 ? "L" : "R";
+        params.time[channel] = raw ("time" + side);
+        params.division[channel] = raw ("division" + side);
+        params.repeats[channel] = raw ("repeats" + side);
+    }
+}
+
+const juce::String MirvaneProcessor::getName() const { return "Mirvane"; }
+
+void MirvaneProcessor::prepareToPlay (double sampleRate, int)
+{
+    engineSampleRate.exchange (sampleRate);
+}
+
+void MirvaneProcessor::releaseResources() {}
+
+void MirvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+double MirvaneProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool MirvaneProcessor::acceptsMidi() const { return false; }
+bool MirvaneProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* MirvaneProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MirvaneProcessor::hasEditor() const { return true; }
+
+int MirvaneProcessor::getNumPrograms() { return 1; }
+int MirvaneProcessor::getCurrentProgram() { return 0; }
+void MirvaneProcessor::setCurrentProgram (int) {}
+
+// VST3 validators reject a program list whose program has no name.
+const juce::String MirvaneProcessor::getProgramName (int) { return "Default"; }
+void MirvaneProcessor::changeProgramName (int, const juce::String&) {}
+
+void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MirvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool MirvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MirvaneProcessor();
+}

@@ -1,0 +1,130 @@
+#include "MirvaneProcessor.h"
+
+#include <cmath>
+
+juce::String eqParamId (int section, int bandIndex, const juce::String& suffix)
+{
+    return juce::String (section == 0 ? "pre" : "post") + juce::String (bandIndex + 1) + suffix;
+}
+
+const juce::StringArray& eqBandSuffixes()
+{
+    static const juce::StringArray suffixes { "On", "Type", "Freq", "Gain", "Q", "Slope" };
+    return suffixes;
+}
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+using FloatAttributes = juce::AudioParameterFloatAttributes;
+
+juce::ParameterID pid (const juce::String& id) { return { id, 1 }; }
+
+// Frequency and Q sweep decades, so a knob or host slider moves them geometrically.
+// Single precision on purpose: the host's proportions must map to the same values everywhere.
+juce::NormalisableRange<float> logRange (float start, float end)
+{
+    return { start, end,
+             [] (float s, float e, float p) { return s * std::pow (e / s, p); },
+             [] (float s, float e, float v) { return juce::jlimit (0.0f, 1.0f, std::log (v / s) / std::log (e / s)); },
+             [] (float s, float e, float v) { return juce::jlimit (s, e, v); } };
+}
+
+void addBool (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue));
+}
+
+void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
+                const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add (std::make_unique<juce::AudioParameterChoice> (pid (id), name, choices, defaultIndex));
+}
+
+void addPercent (Layout& layout, const juce::String& id, const juce::String& name, float maximum, float defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id), name,
+                                                             juce::NormalisableRange<float> (0.0f, maximum, 0.1f, 1.0f),
+                                                             defaultValue, FloatAttributes().withLabel ("%")));
+}
+
+FloatAttributes repeatText()
+{
+    return FloatAttributes()
+        .withStringFromValueFunction ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " rep"; })
+        .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); });
+}
+
+void addChannel (Layout& layout, const juce::String& side)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (pid ("time" + side), "Delay " + side,
+                                                             juce::NormalisableRange<float> (1.0f, 2000.0f, 1.0f, 0.4f),
+                                                             375.0f, FloatAttributes().withLabel ("ms")));
+    addChoice (layout, "division" + side, "Division " + side,
+               { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" }, 3);
+    layout.add (std::make_unique<juce::AudioParameterFloat> (pid ("repeats" + side), "Repeats " + side,
+                                                             juce::NormalisableRange<float> (1.0f, 64.0f, 1.0f, 0.45f),
+                                                             7.0f, repeatText()));
+}
+
+// Bands start 1.4 octaves apart from 100 Hz, spread evenly on a log scale.
+float defaultBandFrequency (int bandIndex)
+{
+    return (float) (100.0 * std::pow (2.0, 1.4 * bandIndex));
+}
+
+void addEqSection (Layout& layout, int section)
+{
+    const juce::String prefix = section == 0 ? "pre" : "post";
+    const juce::String sectionName = section == 0 ? "Pre EQ" : "Post EQ";
+    addBool (layout, prefix + "On", sectionName, true);
+
+    for (int band = 0; band < numEqBands; ++band)
+    {
+        const auto id = [&] (const char* suffix) { return eqParamId (section, band, suffix); };
+        const auto name = [&] (const char* suffix) { return sectionName + " " + juce::String (band + 1) + " " + suffix; };
+
+        addBool (layout, id ("On"), name ("On"), false);
+        addChoice (layout, id ("Type"), name ("Type"),
+                   { "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Band Pass", "Tilt Shelf" }, 0);
+        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Freq")), name ("Freq"), logRange (10.0f, 30000.0f),
+                                                                 defaultBandFrequency (band), FloatAttributes().withLabel ("Hz")));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Gain")), name ("Gain"),
+                                                                 juce::NormalisableRange<float> (-30.0f, 30.0f, 0.01f, 1.0f),
+                                                                 0.0f, FloatAttributes().withLabel ("dB")));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Q")), name ("Q"), logRange (0.025f, 40.0f), 1.0f));
+        addChoice (layout, id ("Slope"), name ("Slope"), { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" }, 2);
+    }
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout MirvaneProcessor::createLayout()
+{
+    Layout layout;
+
+    addChoice (layout, "mode", "Mode", { "Tape", "Analog", "Digital" }, 0);
+    addBool (layout, "sync", "Sync", true);
+    addChoice (layout, "timing", "Timing", { "Straight", "Dotted", "Triplet" }, 1);
+    addBool (layout, "linkTime", "Link Delay", true);
+    addBool (layout, "linkFeedback", "Link Repeats", true);
+    addBool (layout, "linkShape", "Link Shape", true);
+
+    addChannel (layout, "L");
+    addChannel (layout, "R");
+
+    addBool (layout, "pingPong", "Ping Pong", false);
+    addPercent (layout, "color", "Color", 100.0f, 0.0f);
+    addPercent (layout, "width", "Width", 200.0f, 100.0f);
+    addChoice (layout, "spread", "Spread Type", { "0", "1", "2" }, 0);
+    addBool (layout, "imager", "Imager", false);
+    addBool (layout, "stackPitch", "Stack Pitch", false);
+    addPercent (layout, "drive", "Drive", 100.0f, 0.0f);
+
+    addEqSection (layout, 0);
+    addEqSection (layout, 1);
+
+    addPercent (layout, "duck", "Duck", 100.0f, 0.0f);
+    addPercent (layout, "mix", "Mix", 100.0f, 35.0f);
+
+    return layout;
+}

@@ -1,0 +1,39 @@
+#include "HostedBundle.h"
+
+#include "TestArguments.h"
+
+#include <gtest/gtest.h>
+
+juce::String bundlePath()
+{
+    const auto& args = testArguments();
+    return args.empty() ? juce::String() : juce::String (args.front());
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath());
+
+    if (types.size() != 1)
+    {
+        ADD_FAILURE() << "expected one plug-in class in " << bundlePath() << ", found " << types.size();
+        return nullptr;
+    }
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    if (instance == nullptr)
+        ADD_FAILURE() << "could not instantiate: " << error;
+    return instance;
+}
+
+int parameterIndex (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    const auto& params = instance.getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i]->getName (128) == name)
+            return i;
+    return -1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The bundle under test, loaded through JUCE's VST3 hosting the way a DAW loads it.
+juce::String bundlePath();
+std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate = 48000.0, int blockSize = 512);
+
+// Index of a hosted parameter by its display name, or -1.
+int parameterIndex (juce::AudioPluginInstance& instance, const juce::String& name);
