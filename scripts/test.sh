@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with JUCE's assertions and leak checks live, then runs every test
-# (unit tests and the checks of the real VST3 bundle) under a virtual display.
+# (unit tests and the checks of the real VST3 bundle) under a virtual display, then fuzzes the
+# state loader for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,5 +11,6 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_CHECKED=ON
 cmake --build "$build" --parallel "$(nproc)"
 
-cd "$build"
-xvfb-run -a ctest --output-on-failure --timeout 900 "$@"
+(cd "$build" && xvfb-run -a ctest --output-on-failure --timeout 900 "$@")
+
+./scripts/fuzz-state.sh

@@ -6,6 +6,8 @@ MirvaneProcessor::MirvaneProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "Mirvane", createLayout())
 {
+    const auto natural = makeCurvePreset (CurvePreset::natural);
+    setCurve (natural.data(), -1);
     cacheParameterPointers();
 }
 
@@ -63,21 +65,6 @@ void MirvaneProcessor::cacheParameterPointers()
 
 const juce::String MirvaneProcessor::getName() const { return "Mirvane"; }
 
-void MirvaneProcessor::prepareToPlay (double sampleRate, int)
-{
-    engineSampleRate.exchange (sampleRate);
-}
-
-void MirvaneProcessor::releaseResources() {}
-
-void MirvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-}
-
 double MirvaneProcessor::getTailLengthSeconds() const { return tailSeconds; }
 bool MirvaneProcessor::acceptsMidi() const { return false; }
 bool MirvaneProcessor::producesMidi() const { return false; }
@@ -96,19 +83,6 @@ void MirvaneProcessor::setCurrentProgram (int) {}
 // VST3 validators reject a program list whose program has no name.
 const juce::String MirvaneProcessor::getProgramName (int) { return "Default"; }
 void MirvaneProcessor::changeProgramName (int, const juce::String&) {}
-
-void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void MirvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
 
 bool MirvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

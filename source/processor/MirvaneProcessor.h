@@ -1,6 +1,11 @@
 #pragma once
 
+#include "CurvePreset.h"
 #include "ParameterPointers.h"
+#include "ShapeSnapshot.h"
+#include "engine/DelayEngine.h"
+#include "engine/DelayTiming.h"
+#include "engine/DriveStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,16 +43,50 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The drawn shapes. Channel -1 writes both channels, 0 or 1 one of them, anything else nothing.
+    void setCurve (const float* values, int channel);
+    void setPitch (const int* values, int channel);
+    LevelCurve getCurve (int channel) const;
+    PitchSteps getPitch (int channel) const;
+    // What the engine plays and the views show, with the "Link Shape" rule applied.
+    ShapeSnapshot linkedShapes() const;
+
+    // The echo grid the engine plays this block; the editor calls it to show the same times.
+    DelayTiming computeTiming() const;
+
     static constexpr double tailSeconds = 20.0;
 
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<double> engineSampleRate { 48000.0 };
+    std::atomic<float> levelCurves[2][curvePointCount] {};
+    std::atomic<int> pitchSteps[2][pitchSlotCount] {};
+
+    // Transport as the display feed sees it: 0 stopped, 1 playing, 2 no play head.
+    int transportState() const { return transport; }
     ParameterPointers params;
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     void cacheParameterPointers();
+    void loadShapes (const juce::XmlElement& xml);
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels);
+    void readHostPosition();
+
+    // Stages that join the chain later keep their places here.
+    void applyPreEq (int numSamples);
+    void pushAnalyserInput (int numSamples);
+    void applyPostEq (int numSamples);
+    void pushAnalyserOutput (int numSamples);
+    void applyWidthAndImager (int numSamples);
+    void applyDucking (const juce::AudioBuffer<float>& dry, int start, int numSamples, int channels);
+
+    DelayEngine engine;
+    DriveStage drive;
+    juce::AudioBuffer<float> repeatInput;
+    juce::AudioBuffer<float> wet;
+    int preparedBlockSize = 0;
+    int transport = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirvaneProcessor)
 };

@@ -7,7 +7,8 @@
 juce::String bundlePath()
 {
     const auto& args = testArguments();
-    return args.empty() ? juce::String() : juce::String (args.front());
+    return args.empty() ? juce::String()
+                        : juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (args.front())).getFullPathName();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate, int blockSize)
@@ -37,3 +38,24 @@ int parameterIndex (juce::AudioPluginInstance& instance, const juce::String& nam
             return i;
     return -1;
 }
+
+juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+void loadComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+{
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (hostState, block);
+    instance.setStateInformation (block.getData(), (int) block.getSize());
+}
+

@@ -10,3 +10,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate = 48000
 
 // Index of a hosted parameter by its display name, or -1.
 int parameterIndex (juce::AudioPluginInstance& instance, const juce::String& name);
+
+// The component state a host stores in its project, and loading one back the way a host does.
+juce::MemoryBlock componentState (juce::AudioPluginInstance& instance);
+void loadComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component);

@@ -1,0 +1,129 @@
+#include "DelayTiming.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int curveLastPoint = 127;
+
+// The level at a repeat's place on the 128-point curve, linearly interpolated.
+float curveLevel (const float* curve, int index, int chainLength)
+{
+    const float position = chainLength > 1 ? (float) index / (float) (chainLength - 1) : 0.0f;
+    const double u = std::clamp (position, 0.0f, 1.0f) * (double) curveLastPoint;
+    const int j = std::min ((int) u, curveLastPoint - 1);
+    return (float) (curve[j] + (curve[j + 1] - curve[j]) * (u - j));
+}
+
+struct ChainSource
+{
+    const float* curve;
+    const int* pitch;
+};
+
+void fillTap (RepeatTap& tap, const ChainSource& source, int pitchSlot, int stackedOn, bool stack)
+{
+    tap.position = tap.chainLength > 1 ? (float) tap.index / (float) (tap.chainLength - 1) : 0.0f;
+    tap.level = curveLevel (source.curve, tap.index, tap.chainLength);
+
+    int pitch = source.pitch != nullptr ? source.pitch[pitchSlot] : 0;
+    if (stack && tap.index >= 1)
+        pitch += stackedOn;
+    tap.pitch = std::clamp (pitch, -24, 24);
+}
+
+// Ping-pong plays one chain that alternates sides; repeats beyond the 20-second tail are dropped.
+int pingPongLength (const DelayTiming& t)
+{
+    int length = (t.left.repeats + t.right.repeats + 1) / 2;
+    for (int v = 1; v + 1 < length; ++v)
+        if ((v + 2) / 2 * t.left.delayMs + (v + 1) / 2 * t.right.delayMs > maxTailMs)
+        {
+            length = v;
+            break;
+        }
+    return length;
+}
+
+void addPingPong (TapList& list, const DelayTiming& t, ChainSource left, ChainSource right, bool stack)
+{
+    const int length = pingPongLength (t);
+    for (int i = 0; i < length; ++i)
+    {
+        auto& tap = list.taps[(size_t) list.count++];
+        tap.outChannel = i % 2;
+        tap.inChannel = 0;
+        tap.leftSteps = (i + 2) / 2;
+        tap.rightSteps = (i + 1) / 2;
+        tap.rightChain = 0;
+        tap.index = i;
+        tap.chainLength = length;
+        tap.lineChannel = i % 2;
+        tap.segment = i / 2;
+        tap.previous = i - 1;
+        const int stackedOn = i > 0 ? list.taps[(size_t) i - 1].pitch : 0;
+        fillTap (tap, i % 2 == 0 ? left : right, i, stackedOn, stack);
+    }
+}
+
+void addChain (TapList& list, int channel, int repeats, ChainSource source, bool stack)
+{
+    const int first = list.count;
+    for (int i = 0; i < repeats; ++i)
+    {
+        auto& tap = list.taps[(size_t) list.count++];
+        tap.outChannel = channel;
+        tap.inChannel = channel;
+        tap.leftSteps = channel == 0 ? i + 1 : 0;
+        tap.rightSteps = channel == 1 ? i + 1 : 0;
+        tap.rightChain = channel;
+        tap.index = i;
+        tap.chainLength = repeats;
+        tap.lineChannel = channel;
+        tap.segment = i;
+        tap.previous = i > 0 ? first + i - 1 : -1;
+        const int stackedOn = i > 0 ? list.taps[(size_t) (first + i - 1)].pitch : 0;
+        fillTap (tap, source, i, stackedOn, stack);
+    }
+}
+
+// Each repeat moves one more spread step away from the centre, left negative, right positive;
+// the first two of a chain share the first step.
+void applySpread (TapList& list, double spreadMs)
+{
+    for (int i = 0; i < list.count; ++i)
+    {
+        auto& tap = list.taps[(size_t) i];
+        const double offset = std::max (tap.index, 1) * spreadMs;
+        tap.spreadOffsetMs = (float) (tap.outChannel == 0 ? -offset : offset);
+        const float before = tap.previous >= 0 ? list.taps[(size_t) tap.previous].spreadOffsetMs : 0.0f;
+        tap.spreadDeltaMs = tap.spreadOffsetMs - before;
+    }
+}
+} // namespace
+
+TapList DelayTiming::buildTaps (const float* leftCurve, const float* rightCurve,
+                                const int* leftPitch, const int* rightPitch, bool stackPitch) const
+{
+    const ChainSource leftSource { leftCurve, leftPitch };
+    const ChainSource rightSource { rightCurve != nullptr ? rightCurve : leftCurve,
+                              rightPitch != nullptr ? rightPitch : leftPitch };
+
+    TapList list;
+    list.pingPong = pingPong && stereo;
+
+    if (list.pingPong)
+        addPingPong (list, *this, leftSource, rightSource, stackPitch);
+    else
+    {
+        addChain (list, 0, std::clamp (left.repeats, 1, maxRepeatsPerChannel), leftSource, stackPitch);
+        if (stereo)
+            addChain (list, 1, std::clamp (right.repeats, 1, maxRepeatsPerChannel), rightSource, stackPitch);
+    }
+
+    if (spreadMs > 0.0 && stereo)
+        applySpread (list, spreadMs);
+
+    return list;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "CharacterProfile.h"
+#include "RepeatTap.h"
+#include "TapeModulation.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+// Renders the repeats: every repeat is a tap on a segment of its own, fed by the repeat before
+// it, so each one's level and pitch can be set on its own without any feedback loop.
+class DelayEngine
+{
+public:
+    static constexpr int numSegments = 64;
+    static constexpr int numChannels = 2;
+    static constexpr int chunkSize = 512;
+
+    DelayEngine();
+
+    // Allocates the delay memory for this rate and clears every history.
+    void prepare (double sampleRate);
+    void reset();
+
+    // Overwrites wet channels 0..channels-1 with the repeats of `numSamples` input samples.
+    void render (const float* const* input, float* const* wet, int channels, int numSamples, int mode,
+                 double leftDelaySamples, double rightDelaySamples, const TapList& taps, float colour) noexcept;
+
+    double sampleRate() const { return rate; }
+    int segmentLength (int segment) const { return segmentLengths[(size_t) segment]; }
+    std::size_t delayLineSamples() const { return lines[0].size(); }
+    float noiseNormaliser() const { return modulation.noiseNormaliser(); }
+
+private:
+    struct ChunkContext;
+
+    void startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept;
+    void clearSegment (int line, int segment) noexcept;
+    void prepareChunk (const float* const* input, int channels, int start, int length, bool monoInput) noexcept;
+    void renderTap (int tapIndex, const RepeatTap& tap, const float* source, float* wet,
+                    int start, int length, int blockLength, int mode, float colour) noexcept;
+    static void softLimit (float* const* wet, int channels, int numSamples) noexcept;
+
+    double rate = 48000.0;
+    double glideCoefficient = 0.0;
+
+    std::array<std::vector<float>, numChannels> lines;
+    std::array<int, numSegments> segmentOffsets {};
+    std::array<int, numSegments> segmentLengths {};
+    std::array<std::array<int, numSegments>, numChannels> writePositions {};
+    std::array<std::array<bool, numSegments>, numChannels> activeSegments {};
+    bool previousPingPongInput = false;
+
+    std::array<double, numChannels> smoothedDelay {};
+    std::array<double, numChannels> targetDelay {};
+    std::array<float, maxTaps> rememberedLevels {};
+    bool firstBlock = true;
+
+    // Per list position: the chain-read memories for the active and the colour profile.
+    // (The pitched-read memories join them with the pitch-shifter bank.)
+    std::array<CharacterMemory, maxTaps> chainMemory {};
+    std::array<CharacterMemory, maxTaps> chainColourMemory {};
+
+    CharacterProfile activeProfile;
+    CharacterProfile colourProfile;
+    int cachedMode = digitalMode;
+    TapeModulation modulation;
+
+    // Scratch for one chunk: each tap's output (its follower's input), the glided delay plus
+    // modulation offset per line, the modulation gain and the mono input.
+    std::vector<float> tapOutputs;
+    std::array<std::array<double, chunkSize>, numChannels> chunkDelay {};
+    std::array<float, chunkSize> chunkGain {};
+    std::array<float, chunkSize> chunkMono {};
+};

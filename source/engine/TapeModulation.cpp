@@ -1,0 +1,66 @@
+#include "TapeModulation.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925;
+
+float noiseSample (uint32_t& state, std::array<BiquadState<float>, 3>& memory, const CharacterProfile& profile) noexcept
+{
+    state = xorshift32 (state);
+    float s = (float) (state * (1.0 / 4294967296.0) - 0.5);
+    for (size_t i = 0; i < memory.size(); ++i)
+        s = processBiquad (profile.noiseSections[i], memory[i], s);
+    return s;
+}
+} // namespace
+
+void TapeModulation::reset()
+{
+    phase = 0.0;
+    integrator = 0.0;
+    noiseState = engineSeed;
+    noiseMemory = {};
+}
+
+void TapeModulation::measureNormaliser (const CharacterProfile& tape, double sampleRate)
+{
+    uint32_t state = measurementSeed;
+    std::array<BiquadState<float>, 3> memory {};
+    const int total = (int) (4.0 * sampleRate);
+    const int settle = total / 4;
+
+    double sumSquares = 0.0;
+    int counted = 0;
+    for (int i = 0; i < total; ++i)
+    {
+        const float s = noiseSample (state, memory, tape);
+        if (i > settle)
+        {
+            sumSquares += (double) s * s;
+            ++counted;
+        }
+    }
+
+    const double rms = counted > 0 ? std::sqrt (sumSquares / counted) : 0.0;
+    normaliser = rms > 0.0 ? (float) (1.0 / rms) : 1.0f;
+}
+
+TapeModulation::Step TapeModulation::next (const CharacterProfile& p, double sampleRate) noexcept
+{
+    if (p.modRate <= 0.0)
+        return {};
+
+    phase += twoPi * p.modRate / sampleRate;
+    if (phase > twoPi)
+        phase -= twoPi;
+
+    const float noise = noiseSample (noiseState, noiseMemory, p);
+    const double speedDeviation = p.modSecond * std::sin (2.0 * phase + p.modSecondPhase)
+                                  + p.modSine * std::sin (phase)
+                                  + (double) normaliser * p.modNoise * noise;  // percent
+
+    integrator = (1.0 - 1.0 / sampleRate) * integrator - speedDeviation / 100.0;
+    return { integrator, (float) (1.0 - speedDeviation * p.modLevel) };
+}

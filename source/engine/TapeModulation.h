@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Biquad.h"
+#include "CharacterProfile.h"
+
+#include <array>
+#include <cstdint>
+
+// Wow, flutter and level wobble of the Tape mode: two sines and filtered noise make a speed
+// deviation; its leaky integral offsets the read position, and it also wobbles the level.
+class TapeModulation
+{
+public:
+    struct Step
+    {
+        double delayOffset = 0.0;  // samples
+        float gain = 1.0f;
+    };
+
+    void reset();
+    // Scales the noise so its filtered RMS equals the profile's modNoise.
+    void measureNormaliser (const CharacterProfile& tape, double sampleRate);
+    Step next (const CharacterProfile& profile, double sampleRate) noexcept;
+
+    float noiseNormaliser() const { return normaliser; }
+
+    static constexpr uint32_t engineSeed = 2654435769u;
+    static constexpr uint32_t measurementSeed = 305419896u;
+
+private:
+    double phase = 0.0;
+    double integrator = 0.0;
+    uint32_t noiseState = engineSeed;
+    std::array<BiquadState<float>, 3> noiseMemory {};
+    float normaliser = 1.0f;
+};
+
+inline uint32_t xorshift32 (uint32_t state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}

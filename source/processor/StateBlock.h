@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Reads the XML document from a state block (magic, little-endian length, UTF-8 text).
+// Returns null for anything unusable. Unlike a plain parse, text that is not well-formed
+// UTF-8 is refused before it reaches the XML parser, which can read past the end of a
+// truncated multi-byte sequence.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
+// True when the bytes up to `length` (or an earlier zero byte) are well-formed UTF-8.
+bool isWellFormedUtf8 (const char* text, int length) noexcept;

@@ -1,0 +1,177 @@
+#include "StatePersistence.h"
+
+#include "MirvaneProcessor.h"
+#include "StateBlock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const juce::Identifier curveAttribute ("curve"), pitchAttribute ("pitch");
+const juce::Identifier curveRightAttribute ("curveR"), pitchRightAttribute ("pitchR");
+const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+juce::String formatCurve (const StoredCurves& curves, int channel)
+{
+    juce::StringArray points;
+    char text[32];
+    for (int i = 0; i < curvePointCount; ++i)
+    {
+        std::snprintf (text, sizeof (text), "%.5f", (double) curves[channel][i].load());
+        points.add (text);
+    }
+    return points.joinIntoString (",");
+}
+
+juce::String formatPitch (const StoredPitches& pitches, int channel)
+{
+    juce::StringArray steps;
+    for (int i = 0; i < pitchSlotCount; ++i)
+        steps.add (juce::String (pitches[channel][i].load()));
+    return steps.joinIntoString (",");
+}
+
+// Every comma starts a new piece, so ",," holds three empty pieces; an empty text holds none.
+juce::StringArray splitList (const juce::String& text)
+{
+    juce::StringArray pieces;
+    if (text.isEmpty())
+        return pieces;
+
+    int start = 0;
+    for (int comma = text.indexOfChar (','); comma >= 0; comma = text.indexOfChar (start, ','))
+    {
+        pieces.add (text.substring (start, comma));
+        start = comma + 1;
+    }
+    pieces.add (text.substring (start));
+    return pieces;
+}
+
+// Like atoi, but a number too large for an int saturates instead of wrapping around.
+int readPitchStep (const juce::String& piece)
+{
+    const long value = std::strtol (piece.toRawUTF8(), nullptr, 10);
+    return (int) juce::jlimit ((long) minPitchStep - 1, (long) maxPitchStep + 1, value);
+}
+
+juce::ValueTree findParam (const juce::ValueTree& state, const juce::String& id)
+{
+    return state.getChildWithProperty (idProperty, id);
+}
+
+// A value that is not a finite number would reach the engine as such; without one, the
+// parameter falls back to its default.
+void dropNonFiniteValues (juce::ValueTree& state)
+{
+    for (auto child : state)
+        if (child.hasType (paramType) && child.hasProperty (valueProperty)
+            && ! std::isfinite ((double) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+}
+
+void addRepeatsFromLegacyFeedback (juce::ValueTree& state)
+{
+    for (auto side : { "L", "R" })
+    {
+        const auto feedback = findParam (state, juce::String ("feedback") + side);
+        if (! feedback.isValid() || findParam (state, juce::String ("repeats") + side).isValid())
+            continue;
+
+        const double percent = feedback.getProperty (valueProperty, 0.0);
+        juce::ValueTree repeats (paramType);
+        repeats.setProperty (idProperty, juce::String ("repeats") + side, nullptr);
+        repeats.setProperty (valueProperty, repeatsFromLegacyFeedback (std::isfinite (percent) ? percent : 0.0), nullptr);
+        state.appendChild (repeats, nullptr);
+    }
+}
+} // namespace
+
+int repeatsFromLegacyFeedback (double percent)
+{
+    const double f = juce::jlimit (0.0, 1.0, percent / 100.0);
+    if (f < 0.001)
+        return 1;
+
+    const double firstDb = 20.0 * std::log10 (0.912 * f);
+    const double stepDb = 20.0 * std::log10 (0.912 * f * f);
+    constexpr int maxRepeats = 64;
+
+    for (int m = 1; m < maxRepeats; ++m)
+        if (firstDb + (m - 1) * stepDb <= -60.0)
+            return m + 1;
+
+    return maxRepeats;
+}
+
+void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty (curveAttribute, formatCurve (levelCurves, 0), nullptr);
+    state.setProperty (pitchAttribute, formatPitch (pitchSteps, 0), nullptr);
+    state.setProperty (curveRightAttribute, formatCurve (levelCurves, 1), nullptr);
+    state.setProperty (pitchRightAttribute, formatPitch (pitchSteps, 1), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MirvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto stateType = apvts.state.getType();
+    auto xml = readStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+
+    const auto loaded = juce::ValueTree::fromXml (*xml);
+    if (! loaded.isValid())
+        return;
+
+    // The tag is matched regardless of case; the tree keeps our own spelling for later saves.
+    juce::ValueTree state (stateType);
+    state.copyPropertiesAndChildrenFrom (loaded, nullptr);
+
+    loadShapes (*xml);
+
+    for (const auto& attribute : { curveAttribute, curveRightAttribute, pitchAttribute, pitchRightAttribute })
+        state.removeProperty (attribute, nullptr);
+
+    dropNonFiniteValues (state);
+    addRepeatsFromLegacyFeedback (state);
+    apvts.replaceState (state);
+}
+
+// A curve with the wrong number of points is ignored; a damaged "pitch" clears the left steps,
+// a damaged "pitchR" copies the left ones, so an old project always loads something playable.
+void MirvaneProcessor::loadShapes (const juce::XmlElement& xml)
+{
+    const std::pair<const juce::Identifier*, int> curves[] = { { &curveAttribute, -1 }, { &curveRightAttribute, 1 } };
+    for (const auto& [attribute, channel] : curves)
+    {
+        const auto pieces = splitList (xml.getStringAttribute (*attribute));
+        if (pieces.size() != curvePointCount)
+            continue;
+
+        LevelCurve curve {};
+        for (int i = 0; i < curvePointCount; ++i)
+            curve[(std::size_t) i] = pieces[i].getFloatValue();
+        setCurve (curve.data(), channel);
+    }
+
+    const std::pair<const juce::Identifier*, int> pitches[] = { { &pitchAttribute, 0 }, { &pitchRightAttribute, 1 } };
+    for (const auto& [attribute, channel] : pitches)
+    {
+        const auto pieces = splitList (xml.getStringAttribute (*attribute));
+        PitchSteps steps {};
+
+        if (pieces.size() == pitchSlotCount)
+            for (int i = 0; i < pitchSlotCount; ++i)
+                steps[(std::size_t) i] = readPitchStep (pieces[i]);
+        else if (channel == 1)
+            steps = getPitch (0);
+
+        setPitch (steps.data(), channel);
+    }
+}

@@ -1,0 +1,229 @@
+#include "AllocationCounter.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// 4 full-level repeats of 100 ms in Digital: the repeats are exact copies of the input.
+void configureFourCopies (ProcessorHarness& h)
+{
+    h.set ("sync", 0);
+    h.set ("timeL", 100);
+    h.set ("repeatsL", 4);
+    h.set ("mode", 2);
+    h.set ("mix", 100);
+    h.setFlatCurve (1.0f);
+}
+
+juce::AudioBuffer<float> noise (int channels, int length, int seed = 1)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+} // namespace
+
+TEST (BlockPipeline, ImpulseGivesFourExactCopies)
+{
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        ProcessorHarness h (rate, 512);
+        configureFourCopies (h);
+        const int step = (int) std::lround (rate * 0.1);
+        const auto out = h.run (ProcessorHarness::impulse (2, step * 5));
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const bool onRepeat = i > 0 && i % step == 0 && i / step <= 4;
+                ASSERT_EQ (out.getSample (c, i), onRepeat ? 1.0f : 0.0f) << "channel " << c << " sample " << i;
+            }
+    }
+}
+
+TEST (BlockPipeline, MixZeroLeavesTheInputExact)
+{
+    ProcessorHarness h;
+    h.set ("mix", 0);
+    h.set ("mode", 0);
+    h.set ("drive", 60);
+    h.set ("color", 40);
+    auto input = noise (2, 4000);
+    input.setSample (0, 10, 1.0e-40f);  // a denormal comes out as zero
+    const auto out = h.run (input, 333);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (c, i), i == 10 && c == 0 ? 0.0f : input.getSample (c, i));
+}
+
+TEST (BlockPipeline, BlockSizeDoesNotChangeTheSound)
+{
+    // Tape modulation, colour and drive all carry state across blocks and chunks.
+    auto render = [] (int blockSize)
+    {
+        ProcessorHarness h (48000.0, 2048);
+        h.set ("sync", 0);
+        h.set ("timeL", 37);
+        h.set ("mode", 0);
+        h.set ("color", 30);
+        h.set ("drive", 40);
+        h.set ("pingPong", 1);
+        return h.run (noise (2, 24000, 3), blockSize);
+    };
+    // Drive ramps in over the first block, whose length differs; compare once it has settled.
+    const auto reference = render (2048);
+    for (int blockSize : { 1, 100, 512, 777 })
+    {
+        const auto other = render (blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 4096; i < reference.getNumSamples(); ++i)
+                ASSERT_NEAR (other.getSample (c, i), reference.getSample (c, i), 2.0e-5f) << blockSize << " at " << i;
+    }
+}
+
+TEST (BlockPipeline, TapeIsRepeatable)
+{
+    auto render = []
+    {
+        ProcessorHarness h;
+        h.set ("mode", 0);
+        h.set ("mix", 100);
+        return h.run (noise (2, 48000, 9));
+    };
+    const auto a = render();
+    const auto b = render();
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()), 0);
+}
+
+TEST (BlockPipeline, ChannelEdgeCases)
+{
+    // Three host channels: the first two play as stereo, the third comes back silent.
+    ProcessorHarness stereo;
+    configureFourCopies (stereo);
+    juce::AudioBuffer<float> three (3, 9700);
+    three.clear();
+    for (int c = 0; c < 3; ++c)
+        three.setSample (c, 0, 1.0f);
+    const auto out = stereo.run (three);
+    EXPECT_EQ (out.getSample (0, 4800), 1.0f);
+    EXPECT_EQ (out.getSample (1, 9600), 1.0f);
+    EXPECT_EQ (out.getMagnitude (2, 0, out.getNumSamples()), 0.0f);
+
+    // Mono: the left chain only, even with ping-pong asked for.
+    ProcessorHarness mono (48000.0, 512, 1);
+    configureFourCopies (mono);
+    mono.set ("pingPong", 1);
+    const auto monoOut = mono.run (ProcessorHarness::impulse (1, 9700));
+    EXPECT_EQ (monoOut.getSample (0, 4800), 1.0f);
+    EXPECT_EQ (monoOut.getSample (0, 9600), 1.0f);
+
+    // An empty block changes nothing.
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    stereo.processor->processBlock (empty, midi);
+}
+
+TEST (BlockPipeline, RedrawnLevelsRampWithoutAClick)
+{
+    ProcessorHarness h;
+    h.set ("sync", 0);
+    h.set ("timeL", 10);
+    h.set ("repeatsL", 1);
+    h.set ("mode", 2);
+    h.set ("mix", 100);
+    h.setFlatCurve (1.0f);
+
+    juce::AudioBuffer<float> dc (2, 2048);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (c), 0.5f, 2048);
+    h.run (dc);
+
+    h.setFlatCurve (0.0f);
+    const auto out = h.run (dc);
+    // Over one 512-sample block the repeat falls linearly from 0.5 to 0.
+    for (int i = 0; i < 512; ++i)
+        EXPECT_NEAR (out.getSample (0, i), 0.5f * (1.0f - (float) (i + 1) / 512.0f), 1.0e-6f) << i;
+    EXPECT_EQ (out.getSample (0, 600), 0.0f);
+}
+
+TEST (BlockPipeline, DelayGlidesWithAnEightyMillisecondTimeConstant)
+{
+    ProcessorHarness h (48000.0, 48);
+    h.set ("sync", 0);
+    h.set ("timeL", 100);
+    h.set ("repeatsL", 1);
+    h.set ("mode", 2);
+    h.set ("mix", 100);
+    h.setFlatCurve (1.0f);
+
+    // A ramp input turns the read delay into the output: out = t - delay.
+    juce::AudioBuffer<float> ramp (2, 48000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < ramp.getNumSamples(); ++i)
+            ramp.setSample (c, i, (float) i * 1.0e-5f);
+    h.run (ramp);
+
+    h.set ("timeL", 400);
+    juce::AudioBuffer<float> next (2, 3840);  // 80 ms
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < next.getNumSamples(); ++i)
+            next.setSample (c, i, (float) (48000 + i) * 1.0e-5f);
+    const auto out = h.run (next);
+
+    const double delayAfter80ms = (48000.0 + 3839.0) - out.getSample (0, 3839) / 1.0e-5;
+    const double progress = (delayAfter80ms - 4800.0) / (19200.0 - 4800.0);
+    EXPECT_NEAR (progress, 1.0 - std::exp (-1.0), 0.01);
+}
+
+TEST (BlockPipeline, NoAllocationWhileProcessing)
+{
+    ProcessorHarness h (48000.0, 512);
+    const auto input = noise (2, 512, 5);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+
+    const char* ids[] = { "mode", "sync", "timing", "linkTime", "linkFeedback", "linkShape", "timeL", "divisionL",
+                          "repeatsL", "timeR", "divisionR", "repeatsR", "pingPong", "color", "spread", "stackPitch",
+                          "drive", "mix" };
+    long allocations = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 10 == 0)
+        {
+            auto* param = h.processor->apvts.getParameter (ids[random.nextInt ((int) std::size (ids))]);
+            param->setValueNotifyingHost (random.nextFloat());
+            LevelCurve curve;
+            for (auto& point : curve)
+                point = random.nextFloat();
+            PitchSteps steps;
+            for (auto& step : steps)
+                step = random.nextInt (49) - 24;
+            h.processor->setCurve (curve.data(), random.nextInt (3) - 1);
+            h.processor->setPitch (steps.data(), random.nextInt (3) - 1);
+        }
+
+        auto buffer = input;
+        const int size = block % 3 == 0 ? 512 : 1 + random.nextInt (512);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, size);
+        AllocationCounter counter;
+        h.processor->processBlock (view, midi);
+        allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+
+    // A block longer than prepared is played in pieces, still without allocating.
+    juce::AudioBuffer<float> large (2, 512 * 3 + 17);
+    large.clear();
+    AllocationCounter counter;
+    h.processor->processBlock (large, midi);
+    EXPECT_EQ (counter.count(), 0);
+}
