@@ -122,3 +122,134 @@ CharacterProfile makeCharacterProfile (int mode, double sampleRate)
         default:         return {};
     }
 }
+
+namespace
+{
+// One first-order section y = b0 x + b1 x' - a1 y' over four samples at a time: the four
+// outputs are expanded in powers of the pole, so the recurrence advances once per four
+// samples instead of once per sample. Equal to the sample-by-sample form up to rounding.
+struct FirstOrderBlock
+{
+    float b0, b1, p, p2, p3, p4;
+
+    explicit FirstOrderBlock (const FirstOrderCoefficients& c)
+        : b0 (c.b0), b1 (c.b1), p (-c.a1), p2 (p * p), p3 (p2 * p), p4 (p3 * p) {}
+
+    void process (const float (&x)[4], float (&y)[4], float& x1, float& y1) const noexcept
+    {
+        const float u0 = b0 * x[0] + b1 * x1;
+        const float u1 = b0 * x[1] + b1 * x[0];
+        const float u2 = b0 * x[2] + b1 * x[1];
+        const float u3 = b0 * x[3] + b1 * x[2];
+        y[0] = u0 + p * y1;
+        y[1] = (u1 + p * u0) + p2 * y1;
+        y[2] = (u2 + p * u1 + p2 * u0) + p3 * y1;
+        y[3] = (u3 + p * u2 + p2 * u1 + p3 * u0) + p4 * y1;
+        x1 = x[3];
+        y1 = y[3];
+    }
+};
+
+// The later-repeat pair: a low cut into a high shelf, both in one loop.
+void firstOrderPair (const FirstOrderCoefficients& a, const FirstOrderCoefficients& b,
+                     FirstOrderState& stateA, FirstOrderState& stateB, const float* input, float* output, int length) noexcept
+{
+    const FirstOrderBlock blockA (a), blockB (b);
+    float ax1 = stateA.x1, ay1 = stateA.y1, bx1 = stateB.x1, by1 = stateB.y1;
+    int m = 0;
+    for (; m + 4 <= length; m += 4)
+    {
+        const float x[4] = { input[m], input[m + 1], input[m + 2], input[m + 3] };
+        float mid[4], y[4];
+        blockA.process (x, mid, ax1, ay1);
+        blockB.process (mid, y, bx1, by1);
+        for (int k = 0; k < 4; ++k)
+            output[m + k] = y[k];
+    }
+    stateA = { ax1, ay1 };
+    stateB = { bx1, by1 };
+    for (; m < length; ++m)
+        output[m] = processFirstOrder (b, stateB, processFirstOrder (a, stateA, input[m]));
+}
+
+// Four cascaded sections per pass: their recurrences overlap one another, and the memories
+// stay in registers (local copies: the samples could alias the profile as far as the
+// compiler knows).
+void biquadQuadPass (const BiquadCoefficients<float>* sections, BiquadState<float>* states, float* samples, int length) noexcept
+{
+    constexpr int n = 4;
+    BiquadCoefficients<float> c[n];
+    float s1[n], s2[n];
+    for (int k = 0; k < n; ++k)
+    {
+        c[k] = sections[k];
+        s1[k] = states[k].s1;
+        s2[k] = states[k].s2;
+    }
+
+    for (int m = 0; m < length; ++m)
+    {
+        float x = samples[m];
+#pragma GCC unroll 4
+        for (int k = 0; k < n; ++k)
+        {
+            const float y = c[k].b0 * x + s1[k];
+            s1[k] = c[k].b1 * x - c[k].a1 * y + s2[k];
+            s2[k] = c[k].b2 * x - c[k].a2 * y;
+            x = y;
+        }
+        samples[m] = x;
+    }
+
+    for (int k = 0; k < n; ++k)
+        states[k] = { s1[k], s2[k] };
+}
+} // namespace
+
+void applyCharacterToChunk (const float* input, float* output, int length, CharacterMemory& memory,
+                            int repeatIndex, const CharacterProfile& profile) noexcept
+{
+    if (! profile.enabled)
+    {
+        std::copy (input, input + length, output);
+        return;
+    }
+
+    if (repeatIndex > 0)
+    {
+        firstOrderPair (profile.lowCut, profile.highShelf, memory.lowCut, memory.highShelf, input, output, length);
+        return;
+    }
+
+    const float gain = profile.outputGain / profile.driveGain;
+    for (int m = 0; m < length; ++m)
+        output[m] = saturate (profile.driveGain * input[m]) * gain;
+    static_assert (CharacterProfile::maxSections % 4 == 0);
+    for (size_t i = 0; i + 3 < (size_t) profile.sectionCount; i += 4)
+        biquadQuadPass (profile.sections.data() + i, memory.sections.data() + i, output, length);
+}
+
+void applyCharacterAndColourToChunk (const float* input, float* output, float* scratch, int length,
+                                     CharacterMemory& activeMemory, CharacterMemory& colourMemory,
+                                     int repeatIndex, int mode, float colour,
+                                     const CharacterProfile& active, const CharacterProfile& colourProfile) noexcept
+{
+    applyCharacterToChunk (input, output, length, activeMemory, repeatIndex, active);
+    if (colour <= 0.0f)
+        return;
+
+    if (mode == tapeMode)
+    {
+        for (int m = 0; m < length; ++m)
+            output[m] += (input[m] - output[m]) * colour;
+        return;
+    }
+
+    applyCharacterToChunk (input, scratch, length, colourMemory, repeatIndex, colourProfile);
+    const bool averageWithDry = mode == analogMode;
+    for (int m = 0; m < length; ++m)
+    {
+        const float z = averageWithDry ? (scratch[m] + input[m]) * 0.5f : scratch[m];
+        output[m] += (z - output[m]) * colour;
+    }
+}

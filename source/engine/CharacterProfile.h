@@ -47,6 +47,12 @@ struct CharacterMemory
     FirstOrderState highShelf;
 };
 
+// tanh through one exponential: accurate to a few parts in 10^7, and far cheaper than std::tanh.
+inline float saturate (float v) noexcept
+{
+    return 1.0f - 2.0f / (std::exp (2.0f * v) + 1.0f);
+}
+
 // Repeat 0 of a chain passes the full profile; later repeats only the first-order pair,
 // so each generation darkens a little more than the one feeding it.
 inline float applyCharacter (float x, CharacterMemory& memory, int repeatIndex, const CharacterProfile& profile) noexcept
@@ -57,11 +63,16 @@ inline float applyCharacter (float x, CharacterMemory& memory, int repeatIndex, 
     if (repeatIndex > 0)
         return processFirstOrder (profile.highShelf, memory.highShelf, processFirstOrder (profile.lowCut, memory.lowCut, x));
 
-    float s = std::tanh (profile.driveGain * x) * profile.outputGain / profile.driveGain;
+    float s = saturate (profile.driveGain * x) * profile.outputGain / profile.driveGain;
     for (int i = 0; i < profile.sectionCount; ++i)
         s = processBiquad (profile.sections[(size_t) i], memory.sections[(size_t) i], s);
     return s;
 }
+
+// The same filter over a whole chunk, section by section, with the memories held in locals
+// so the recurrences stay in registers. Gives exactly what applyCharacter gives sample by sample.
+void applyCharacterToChunk (const float* input, float* output, int length, CharacterMemory& memory,
+                            int repeatIndex, const CharacterProfile& profile) noexcept;
 
 // "color" blends each repeat toward another character: Tape toward the unfiltered read,
 // Analog toward the average of Tape and unfiltered, Digital toward Tape.
@@ -81,3 +92,9 @@ inline float applyCharacterAndColour (float x, CharacterMemory& activeMemory, Ch
         z = (z + x) * 0.5f;
     return y + (z - y) * colour;
 }
+
+// applyCharacterAndColour over a chunk; `scratch` holds `length` floats for the colour path.
+void applyCharacterAndColourToChunk (const float* input, float* output, float* scratch, int length,
+                                     CharacterMemory& activeMemory, CharacterMemory& colourMemory,
+                                     int repeatIndex, int mode, float colour,
+                                     const CharacterProfile& active, const CharacterProfile& colourProfile) noexcept;

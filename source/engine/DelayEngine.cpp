@@ -27,6 +27,17 @@ inline float readCubic (const float* segment, int length, double r) noexcept
     const float ym1 = segment[im1], y0 = segment[v], y1 = segment[i1], y2 = segment[i2];
     return y0 + f * (0.5f * (y1 - ym1) + f * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + f * (0.5f * (y2 - ym1) + 1.5f * (y0 - y1))));
 }
+
+// The same Catmull-Rom read written as four weights of the fraction, shared by every tap
+// that reads at the same delay in this sample.
+inline void cubicWeights (float f, float (&w)[4]) noexcept
+{
+    const float f2 = f * f, f3 = f2 * f;
+    w[0] = -0.5f * f + f2 - 0.5f * f3;
+    w[1] = 1.0f - 2.5f * f2 + 1.5f * f3;
+    w[2] = 0.5f * f + 2.0f * f2 - 1.5f * f3;
+    w[3] = -0.5f * f2 + 0.5f * f3;
+}
 } // namespace
 
 DelayEngine::DelayEngine()
@@ -118,65 +129,135 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
     }
 }
 
-void DelayEngine::prepareChunk (const float* const* input, int channels, int start, int length, bool monoInput) noexcept
+void DelayEngine::prepareChunk (const float* const* input, int channels, int start, int length, int blockLength,
+                                bool monoInput) noexcept
 {
+    // With linked times both lines glide identically, so the right line reuses the left one's steps.
+    const bool linesAlike = smoothedDelay[0] == smoothedDelay[1] && targetDelay[0] == targetDelay[1];
+    lineOfSteps = { 0, linesAlike ? 0 : 1 };
+
     for (int m = 0; m < length; ++m)
     {
+        chunkRamp[(size_t) m] = (float) (start + m + 1) / (float) blockLength;
+
         for (int c = 0; c < numChannels; ++c)
             smoothedDelay[(size_t) c] += (targetDelay[(size_t) c] - smoothedDelay[(size_t) c]) * glideCoefficient;
 
         const auto step = modulation.next (activeProfile, rate);
-        chunkDelay[0][(size_t) m] = smoothedDelay[0] + step.delayOffset;
-        chunkDelay[1][(size_t) m] = smoothedDelay[1] + step.delayOffset;
         chunkGain[(size_t) m] = step.gain;
+        for (int c = 0; c < numChannels; ++c)
+            chunkDelay[(size_t) c][(size_t) m] = smoothedDelay[(size_t) c] + step.delayOffset;
 
         if (monoInput)
             chunkMono[(size_t) m] = channels == 2 ? 0.5f * (input[0][start + m] + input[1][start + m]) : input[0][start + m];
     }
+
+    for (int c = 0; c < (linesAlike ? 1 : numChannels); ++c)
+    {
+        const auto& delays = chunkDelay[(size_t) c];
+        auto& steps = chunkReadSteps[(size_t) c];
+        double lowest = delays[0], highest = delays[0];
+        for (int m = 0; m < length; ++m)
+        {
+            const double delay = delays[(size_t) m];
+            auto& read = steps[(size_t) m];
+            read.samplesBack = (int) std::ceil (delay);
+            cubicWeights ((float) (read.samplesBack - delay), read.weights);
+            lowest = std::min (lowest, delay);
+            highest = std::max (highest, delay);
+        }
+        chunkMinDelay[(size_t) c] = lowest;
+        chunkMaxDelay[(size_t) c] = highest;
+    }
 }
 
-void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* source, float* wet,
-                             int start, int length, int blockLength, int mode, float colour) noexcept
+// Writes the tap's input into its segment and reads the repeat into chunkReads. A read sits at
+// least two samples back, so it only ever sees samples already written.
+void DelayEngine::readTap (const RepeatTap& tap, const float* source, int length) noexcept
 {
     float* segment = lines[(size_t) tap.lineChannel].data() + segmentOffsets[(size_t) tap.segment];
     const int segmentLength = segmentLengths[(size_t) tap.segment];
     const double maxDelay = segmentLength - 4.0;
     const double spreadSamples = tap.spreadDeltaMs * rate / 1000.0;
-    const auto& delays = chunkDelay[(size_t) tap.lineChannel];
-    float* output = tapOutputs.data() + (std::size_t) tapIndex * chunkSize;
-    auto& memory = chainMemory[(size_t) tapIndex];
-    auto& colourMemory = chainColourMemory[(size_t) tapIndex];
+    const auto line = (size_t) tap.lineChannel;
+    int writePosition = writePositions[line][(size_t) tap.segment];
 
-    const float startLevel = rememberedLevels[(size_t) tapIndex];
-    const float levelChange = tap.level - startLevel;
-    int writePosition = writePositions[(size_t) tap.lineChannel][(size_t) tap.segment];
+    // Usually the tap reads at its line's delay moved by whole samples and never reaches the
+    // limits: then the line's precomputed read steps serve every tap on it.
+    const int spreadWhole = (int) std::lround (spreadSamples);
+    const auto stepsLine = (size_t) lineOfSteps[line];
+    const bool sharedSteps = (double) spreadWhole == spreadSamples
+                             && chunkMinDelay[stepsLine] + spreadSamples >= minDelaySamples
+                             && chunkMaxDelay[stepsLine] + spreadSamples <= maxDelay;
 
-    for (int m = 0; m < length; ++m)
+    if (sharedSteps)
     {
-        segment[writePosition] = source[m];
+        const auto& steps = chunkReadSteps[stepsLine];
+        for (int m = 0; m < length; ++m)
+        {
+            segment[writePosition] = source[m];
 
-        const double delay = std::clamp (delays[(size_t) m] + spreadSamples, minDelaySamples, maxDelay);
-        double readPosition = writePosition - delay;
-        if (readPosition < 0.0)
-            readPosition += segmentLength;
+            const auto& step = steps[(size_t) m];
+            int v = writePosition - step.samplesBack - spreadWhole;
+            if (v < 0)
+                v += segmentLength;
 
-        const float read = readCubic (segment, segmentLength, readPosition);
-        const float y = applyCharacterAndColour (read, memory, colourMemory, tap.index, mode, colour,
-                                                 activeProfile, colourProfile) * chunkGain[(size_t) m];
-        // The chain carries no level: what the next repeat receives never depends on the drawing.
-        output[m] = y;
+            float value;
+            if (v >= 1 && v + 2 < segmentLength)
+                value = step.weights[0] * segment[v - 1] + step.weights[1] * segment[v]
+                        + step.weights[2] * segment[v + 1] + step.weights[3] * segment[v + 2];
+            else
+                value = step.weights[0] * segment[v == 0 ? segmentLength - 1 : v - 1] + step.weights[1] * segment[v]
+                        + step.weights[2] * segment[v + 1 >= segmentLength ? v + 1 - segmentLength : v + 1]
+                        + step.weights[3] * segment[v + 2 >= segmentLength ? v + 2 - segmentLength : v + 2];
+            chunkReads[(size_t) m] = value;
 
-        // Levels move linearly across the block, so a redrawn curve never clicks.
-        const float level = startLevel + levelChange * (float) (start + m + 1) / (float) blockLength;
-        // Pitched repeats will pass through the pitch-shifter bank here; until it exists they
-        // play unpitched at their own time.
-        wet[m] += y * level;
+            if (++writePosition == segmentLength)
+                writePosition = 0;
+        }
+    }
+    else
+    {
+        const auto& delays = chunkDelay[line];
+        for (int m = 0; m < length; ++m)
+        {
+            segment[writePosition] = source[m];
 
-        if (++writePosition == segmentLength)
-            writePosition = 0;
+            const double delay = std::clamp (delays[(size_t) m] + spreadSamples, minDelaySamples, maxDelay);
+            double readPosition = writePosition - delay;
+            if (readPosition < 0.0)
+                readPosition += segmentLength;
+            chunkReads[(size_t) m] = readCubic (segment, segmentLength, readPosition);
+
+            if (++writePosition == segmentLength)
+                writePosition = 0;
+        }
     }
 
-    writePositions[(size_t) tap.lineChannel][(size_t) tap.segment] = writePosition;
+    writePositions[line][(size_t) tap.segment] = writePosition;
+}
+
+void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* source, float* wet,
+                             int length, int mode, float colour) noexcept
+{
+    readTap (tap, source, length);
+
+    // The chain carries no level: what the next repeat receives never depends on the drawing.
+    float* output = tapOutputs.data() + (std::size_t) tapIndex * chunkSize;
+    applyCharacterAndColourToChunk (chunkReads.data(), output, chunkScratch.data(), length,
+                                    chainMemory[(size_t) tapIndex], chainColourMemory[(size_t) tapIndex],
+                                    tap.index, mode, colour, activeProfile, colourProfile);
+
+    // Levels move linearly across the block, so a redrawn curve never clicks. Pitched repeats
+    // will pass through the pitch-shifter bank here; until it exists they play unpitched.
+    const float startLevel = rememberedLevels[(size_t) tapIndex];
+    const float levelChange = tap.level - startLevel;
+    for (int m = 0; m < length; ++m)
+    {
+        const float y = output[m] * chunkGain[(size_t) m];
+        output[m] = y;
+        wet[m] += y * (startLevel + levelChange * chunkRamp[(size_t) m]);
+    }
 }
 
 void DelayEngine::render (const float* const* input, float* const* wet, int channels, int numSamples, int mode,
@@ -189,7 +270,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int length = std::min (chunkSize, numSamples - start);
-        prepareChunk (input, channels, start, length, pingPongInput);
+        prepareChunk (input, channels, start, length, numSamples, pingPongInput);
 
         for (int c = 0; c < channels; ++c)
             std::fill (wet[c] + start, wet[c] + start + length, 0.0f);
@@ -205,7 +286,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
             const float* source = tap.previous >= 0 ? tapOutputs.data() + (std::size_t) tap.previous * chunkSize
                                   : pingPongInput   ? chunkMono.data()
                                                     : input[tap.inChannel] + start;
-            renderTap (i, tap, source, wet[tap.outChannel] + start, start, length, numSamples, mode, colour);
+            renderTap (i, tap, source, wet[tap.outChannel] + start, length, mode, colour);
         }
     }
 

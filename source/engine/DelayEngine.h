@@ -37,9 +37,11 @@ private:
 
     void startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept;
     void clearSegment (int line, int segment) noexcept;
-    void prepareChunk (const float* const* input, int channels, int start, int length, bool monoInput) noexcept;
+    void prepareChunk (const float* const* input, int channels, int start, int length, int blockLength,
+                       bool monoInput) noexcept;
     void renderTap (int tapIndex, const RepeatTap& tap, const float* source, float* wet,
-                    int start, int length, int blockLength, int mode, float colour) noexcept;
+                    int length, int mode, float colour) noexcept;
+    void readTap (const RepeatTap& tap, const float* source, int length) noexcept;
     static void softLimit (float* const* wet, int channels, int numSamples) noexcept;
 
     double rate = 48000.0;
@@ -68,9 +70,22 @@ private:
     TapeModulation modulation;
 
     // Scratch for one chunk: each tap's output (its follower's input), the glided delay plus
-    // modulation offset per line, the modulation gain and the mono input.
+    // modulation offset per line, the modulation gain, the level-ramp position, the mono input,
+    // and one tap's raw reads and colour path.
     std::vector<float> tapOutputs;
     std::array<std::array<double, chunkSize>, numChannels> chunkDelay {};
+    // The same delays split for the cubic read: whole samples back, and the four weights.
+    struct ReadStep
+    {
+        int samplesBack = 0;
+        float weights[4] {};
+    };
+    std::array<std::array<ReadStep, chunkSize>, numChannels> chunkReadSteps {};
+    std::array<double, numChannels> chunkMinDelay {}, chunkMaxDelay {};
+    std::array<int, numChannels> lineOfSteps { 0, 1 };
     std::array<float, chunkSize> chunkGain {};
+    std::array<float, chunkSize> chunkRamp {};
     std::array<float, chunkSize> chunkMono {};
+    std::array<float, chunkSize> chunkReads {};
+    std::array<float, chunkSize> chunkScratch {};
 };

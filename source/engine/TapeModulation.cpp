@@ -19,6 +19,7 @@ float noiseSample (uint32_t& state, std::array<BiquadState<float>, 3>& memory, c
 void TapeModulation::reset()
 {
     phase = 0.0;
+    samplesSinceResync = resyncInterval;
     integrator = 0.0;
     noiseState = engineSeed;
     noiseMemory = {};
@@ -47,6 +48,20 @@ void TapeModulation::measureNormaliser (const CharacterProfile& tape, double sam
     normaliser = rms > 0.0 ? (float) (1.0 / rms) : 1.0f;
 }
 
+void TapeModulation::resyncOscillators (const CharacterProfile& p, double sampleRate) noexcept
+{
+    const double step = twoPi * p.modRate / sampleRate;
+    stepRe = std::cos (step);
+    stepIm = std::sin (step);
+    doubleStepRe = std::cos (2.0 * step);
+    doubleStepIm = std::sin (2.0 * step);
+    firstRe = std::cos (phase);
+    firstIm = std::sin (phase);
+    secondRe = std::cos (2.0 * phase + p.modSecondPhase);
+    secondIm = std::sin (2.0 * phase + p.modSecondPhase);
+    samplesSinceResync = 0;
+}
+
 TapeModulation::Step TapeModulation::next (const CharacterProfile& p, double sampleRate) noexcept
 {
     if (p.modRate <= 0.0)
@@ -56,9 +71,20 @@ TapeModulation::Step TapeModulation::next (const CharacterProfile& p, double sam
     if (phase > twoPi)
         phase -= twoPi;
 
+    if (++samplesSinceResync >= resyncInterval)
+        resyncOscillators (p, sampleRate);
+    else
+    {
+        const double re1 = firstRe * stepRe - firstIm * stepIm;
+        firstIm = firstRe * stepIm + firstIm * stepRe;
+        firstRe = re1;
+        const double re2 = secondRe * doubleStepRe - secondIm * doubleStepIm;
+        secondIm = secondRe * doubleStepIm + secondIm * doubleStepRe;
+        secondRe = re2;
+    }
+
     const float noise = noiseSample (noiseState, noiseMemory, p);
-    const double speedDeviation = p.modSecond * std::sin (2.0 * phase + p.modSecondPhase)
-                                  + p.modSine * std::sin (phase)
+    const double speedDeviation = p.modSecond * secondIm + p.modSine * firstIm
                                   + (double) normaliser * p.modNoise * noise;  // percent
 
     integrator = (1.0 - 1.0 / sampleRate) * integrator - speedDeviation / 100.0;

@@ -28,7 +28,15 @@ public:
     static constexpr uint32_t measurementSeed = 305419896u;
 
 private:
+    void resyncOscillators (const CharacterProfile& profile, double sampleRate) noexcept;
+
     double phase = 0.0;
+    // The two sines run as rotating phasors, recomputed exactly from the phase every
+    // `resyncInterval` samples so rounding never accumulates.
+    static constexpr int resyncInterval = 256;
+    int samplesSinceResync = resyncInterval;
+    double firstRe = 1.0, firstIm = 0.0, secondRe = 1.0, secondIm = 0.0;
+    double stepRe = 1.0, stepIm = 0.0, doubleStepRe = 1.0, doubleStepIm = 0.0;
     double integrator = 0.0;
     uint32_t noiseState = engineSeed;
     std::array<BiquadState<float>, 3> noiseMemory {};

@@ -1,0 +1,146 @@
+// Each iteration processes one second of stereo audio at 48 kHz in 512-sample blocks, so the
+// reported CPU time per iteration is the CPU time per second of audio.
+#include "engine/DelayEngine.h"
+#include "processor/MirvaneProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int blocksPerSecond = (int) (sampleRate / blockSize) + 1;
+
+juce::AudioBuffer<float> noiseBlock()
+{
+    juce::Random random (1);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
+    return buffer;
+}
+
+void set (MirvaneProcessor& p, const char* id, float plain)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+void fullLoad (MirvaneProcessor& p)
+{
+    set (p, "sync", 0);
+    set (p, "timeL", 250);
+    set (p, "repeatsL", 64);
+    set (p, "mode", 0);
+    set (p, "color", 50);
+    set (p, "drive", 50);
+}
+
+void runProcessor (benchmark::State& state, void (*configure) (MirvaneProcessor&))
+{
+    auto processor = std::make_unique<MirvaneProcessor>();
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    configure (*processor);
+
+    const auto input = noiseBlock();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+        for (int block = 0; block < blocksPerSecond; ++block)
+        {
+            buffer.makeCopyOf (input, true);
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+}
+
+void defaultSettings (benchmark::State& state)
+{
+    runProcessor (state, [] (MirvaneProcessor&) {});
+}
+
+void fullLoadWithoutPitch (benchmark::State& state)
+{
+    runProcessor (state, fullLoad);
+}
+
+void fullLoadPingPong (benchmark::State& state)
+{
+    runProcessor (state, [] (MirvaneProcessor& p)
+    {
+        fullLoad (p);
+        set (p, "pingPong", 1);
+    });
+}
+
+// The floor: the same 128 taps doing only their segment writes and cubic reads.
+void bareKernel (benchmark::State& state)
+{
+    constexpr int taps = 64;
+    std::vector<int> lengths, offsets;
+    int total = 0;
+    for (int i = 0; i < DelayEngine::numSegments; ++i)
+    {
+        lengths.push_back ((int) (std::min (20.0 / (i + 1), 8.0) * sampleRate) + (int) (0.042 * sampleRate) + 16);
+        offsets.push_back (total);
+        total += lengths.back();
+    }
+    std::vector<float> lines[2] = { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+    std::vector<int> writePositions (2 * taps, 0);
+    std::vector<float> chain (blockSize), wet (blockSize);
+    const auto input = noiseBlock();
+    const double delay = 0.25 * sampleRate;
+
+    for (auto _ : state)
+        for (int block = 0; block < blocksPerSecond; ++block)
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy (input.getReadPointer (c), input.getReadPointer (c) + blockSize, chain.begin());
+                std::fill (wet.begin(), wet.end(), 0.0f);
+                for (int t = 0; t < taps; ++t)
+                {
+                    float* segment = lines[c].data() + offsets[(size_t) t];
+                    const int length = lengths[(size_t) t];
+                    int& wp = writePositions[(size_t) (c * taps + t)];
+                    for (int m = 0; m < blockSize; ++m)
+                    {
+                        segment[wp] = chain[(size_t) m];
+                        double r = wp - delay;
+                        if (r < 0.0)
+                            r += length;
+                        const int v = (int) r;
+                        const float f = (float) (r - v);
+                        const float ym1 = segment[v == 0 ? length - 1 : v - 1], y0 = segment[v];
+                        const float y1 = segment[v + 1 >= length ? v + 1 - length : v + 1];
+                        const float y2 = segment[v + 2 >= length ? v + 2 - length : v + 2];
+                        const float y = y0 + f * (0.5f * (y1 - ym1) + f * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + f * (0.5f * (y2 - ym1) + 1.5f * (y0 - y1))));
+                        chain[(size_t) m] = y;
+                        wet[(size_t) m] += y;
+                        if (++wp == length)
+                            wp = 0;
+                    }
+                }
+                benchmark::DoNotOptimize (wet.data());
+            }
+}
+} // namespace
+
+BENCHMARK (defaultSettings)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullLoadWithoutPitch)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullLoadPingPong)->Unit (benchmark::kMillisecond);
+BENCHMARK (bareKernel)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
