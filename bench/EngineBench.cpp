@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -79,7 +80,8 @@ void fullLoadPingPong (benchmark::State& state)
     });
 }
 
-// The floor: the same 128 taps doing only their segment writes and cubic reads.
+// The floor: the same 128 taps doing only their segment writes and cubic reads, with the
+// engine's read technique (whole-sample offset and four weights shared by a line per sample).
 void bareKernel (benchmark::State& state)
 {
     constexpr int taps = 64;
@@ -94,11 +96,21 @@ void bareKernel (benchmark::State& state)
     std::vector<float> lines[2] = { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
     std::vector<int> writePositions (2 * taps, 0);
     std::vector<float> chain (blockSize), wet (blockSize);
+    std::vector<int> back (blockSize);
+    std::vector<std::array<float, 4>> weights (blockSize);
     const auto input = noiseBlock();
-    const double delay = 0.25 * sampleRate;
+    const double delay = 0.25 * sampleRate + 0.3;
 
     for (auto _ : state)
         for (int block = 0; block < blocksPerSecond; ++block)
+        {
+            for (int m = 0; m < blockSize; ++m)
+            {
+                back[(size_t) m] = (int) std::ceil (delay);
+                const float f = (float) (back[(size_t) m] - delay), f2 = f * f, f3 = f2 * f;
+                weights[(size_t) m] = { -0.5f * f + f2 - 0.5f * f3, 1.0f - 2.5f * f2 + 1.5f * f3,
+                                        0.5f * f + 2.0f * f2 - 1.5f * f3, -0.5f * f2 + 0.5f * f3 };
+            }
             for (int c = 0; c < 2; ++c)
             {
                 std::copy (input.getReadPointer (c), input.getReadPointer (c) + blockSize, chain.begin());
@@ -111,15 +123,17 @@ void bareKernel (benchmark::State& state)
                     for (int m = 0; m < blockSize; ++m)
                     {
                         segment[wp] = chain[(size_t) m];
-                        double r = wp - delay;
-                        if (r < 0.0)
-                            r += length;
-                        const int v = (int) r;
-                        const float f = (float) (r - v);
-                        const float ym1 = segment[v == 0 ? length - 1 : v - 1], y0 = segment[v];
-                        const float y1 = segment[v + 1 >= length ? v + 1 - length : v + 1];
-                        const float y2 = segment[v + 2 >= length ? v + 2 - length : v + 2];
-                        const float y = y0 + f * (0.5f * (y1 - ym1) + f * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + f * (0.5f * (y2 - ym1) + 1.5f * (y0 - y1))));
+                        int v = wp - back[(size_t) m];
+                        if (v < 0)
+                            v += length;
+                        const auto& w = weights[(size_t) m];
+                        float y;
+                        if (v >= 1 && v + 2 < length)
+                            y = w[0] * segment[v - 1] + w[1] * segment[v] + w[2] * segment[v + 1] + w[3] * segment[v + 2];
+                        else
+                            y = w[0] * segment[v == 0 ? length - 1 : v - 1] + w[1] * segment[v]
+                                + w[2] * segment[v + 1 >= length ? v + 1 - length : v + 1]
+                                + w[3] * segment[v + 2 >= length ? v + 2 - length : v + 2];
                         chain[(size_t) m] = y;
                         wet[(size_t) m] += y;
                         if (++wp == length)
@@ -128,6 +142,7 @@ void bareKernel (benchmark::State& state)
                 }
                 benchmark::DoNotOptimize (wet.data());
             }
+        }
 }
 } // namespace
 

@@ -33,11 +33,12 @@ void fillTap (RepeatTap& tap, const ChainSource& source, int pitchSlot, int stac
     tap.pitch = std::clamp (pitch, -24, 24);
 }
 
-// Ping-pong plays one chain that alternates sides; repeats beyond the 20-second tail are dropped.
+// Ping-pong plays one chain that alternates sides; the first repeat that would sound after
+// the 20-second tail and all later ones are dropped (the last one is checked too).
 int pingPongLength (const DelayTiming& t)
 {
     int length = (t.left.repeats + t.right.repeats + 1) / 2;
-    for (int v = 1; v + 1 < length; ++v)
+    for (int v = 1; v < length; ++v)
         if ((v + 2) / 2 * t.left.delayMs + (v + 1) / 2 * t.right.delayMs > maxTailMs)
         {
             length = v;

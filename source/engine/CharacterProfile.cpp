@@ -229,6 +229,12 @@ void applyCharacterToChunk (const float* input, float* output, int length, Chara
         biquadQuadPass (profile.sections.data() + i, memory.sections.data() + i, output, length);
 }
 
+void blendTowardInput (const float* input, float* output, int length, float amount) noexcept
+{
+    for (int m = 0; m < length; ++m)
+        output[m] += (input[m] - output[m]) * amount;
+}
+
 void applyCharacterAndColourToChunk (const float* input, float* output, float* scratch, int length,
                                      CharacterMemory& activeMemory, CharacterMemory& colourMemory,
                                      int repeatIndex, int mode, float colour,
@@ -240,8 +246,7 @@ void applyCharacterAndColourToChunk (const float* input, float* output, float* s
 
     if (mode == tapeMode)
     {
-        for (int m = 0; m < length; ++m)
-            output[m] += (input[m] - output[m]) * colour;
+        blendTowardInput (input, output, length, colour);
         return;
     }
 

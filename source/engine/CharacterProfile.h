@@ -93,6 +93,9 @@ inline float applyCharacterAndColour (float x, CharacterMemory& activeMemory, Ch
     return y + (z - y) * colour;
 }
 
+// Tape's colour: each output moves toward its unfiltered input by `amount`.
+void blendTowardInput (const float* input, float* output, int length, float amount) noexcept;
+
 // applyCharacterAndColour over a chunk; `scratch` holds `length` floats for the colour path.
 void applyCharacterAndColourToChunk (const float* input, float* output, float* scratch, int length,
                                      CharacterMemory& activeMemory, CharacterMemory& colourMemory,

@@ -57,9 +57,11 @@ void DriveStage::process (float* const* channels, int numChannels, int numSample
 
             const float u = shape.gain * x[m] + shape.bias;
             const float difference = u - s.previousInput;
-            const float w = std::abs (difference) > 0.0001f ? (logCosh (u) - logCosh (s.previousInput)) / difference
+            const float antiderivative = logCosh (u);
+            const float w = std::abs (difference) > 0.0001f ? (antiderivative - s.previousLogCosh) / difference
                                                             : std::tanh (0.5f * (u + s.previousInput));
             s.previousInput = u;
+            s.previousLogCosh = antiderivative;
 
             const float v = (w - shape.biasTanh) * shape.compensation;
             const float y = pole * s.previousOutput + v - s.previousShaped;

@@ -14,6 +14,7 @@ private:
     struct ChannelState
     {
         float previousInput = 0.0f;   // last u, for the antiderivative difference
+        float previousLogCosh = 0.0f; // ln cosh of the last u, so each sample needs only one
         float previousShaped = 0.0f;  // last v, DC-blocker input memory
         float previousOutput = 0.0f;  // last y, DC-blocker output memory
     };

@@ -78,6 +78,8 @@ TEST (BuildTaps, PingPongTimesAndTheTailCut)
     const Case cases[] = {
         { pp (300, 4, 100, 4), { { 0, 300 }, { 1, 400 }, { 0, 700 }, { 1, 800 } } },
         { pp (2000, 10, 8000, 2), { { 0, 2000 }, { 1, 10000 }, { 0, 12000 }, { 1, 20000 } } },
+        // The last repeat of the chain is held to the tail as well: at 27 s it is dropped.
+        { pp (2000, 10, 7000, 2), { { 0, 2000 }, { 1, 9000 }, { 0, 11000 }, { 1, 18000 }, { 0, 20000 } } },
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,142 @@
+#include "RenderJob.h"
+
+#include "processor/MirvaneProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File writeImpulseWav (const juce::File& file, int channels, int length)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        buffer.setSample (c, 0, 0.5f);
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0,
+                                                                          (unsigned int) channels, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    return file;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+ParseResult parse (const juce::String& commandLine)
+{
+    return parseRenderArguments (juce::StringArray::fromTokens (commandLine, " ", ""));
+}
+} // namespace
+
+TEST (RenderTool, CommandLineErrors)
+{
+    const char* bad[] = { "", "in.wav", "a b c", "--set in.wav out.wav", "--set =3 in.wav out.wav", "--block 0 in.wav out.wav",
+                          "--tempo 0 in.wav out.wav", "--bits 12 in.wav out.wav", "--frobnicate in.wav out.wav", "--state" };
+    for (auto* line : bad)
+    {
+        const auto result = parse (line);
+        EXPECT_FALSE (result.options.has_value()) << line;
+        EXPECT_TRUE (result.error.isNotEmpty()) << line;
+    }
+
+    const auto good = parse ("--set timeL=250 --tempo 96 --block 64 --tail --bits 32 in.wav out.wav");
+    ASSERT_TRUE (good.options.has_value());
+    EXPECT_EQ (good.options->settings["timeL"], "250");
+    EXPECT_EQ (*good.options->tempo, 96.0);
+    EXPECT_EQ (good.options->blockSize, 64);
+    EXPECT_TRUE (good.options->tail);
+    EXPECT_TRUE (parse ("--help").helpAsked);
+}
+
+TEST (RenderTool, RendersThroughTheProcessorWithStateAndSettings)
+{
+    const auto dir = juce::File::createTempFile ("mirvane-render");
+    dir.createDirectory();
+    const auto input = writeImpulseWav (dir.getChildFile ("click.wav"), 2, 24000);
+
+    // A saved state supplies the flat curve; --set supplies the rest, after the state.
+    MirvaneProcessor settings;
+    LevelCurve flat;
+    flat.fill (1.0f);
+    settings.setCurve (flat.data(), -1);
+    juce::MemoryBlock state;
+    settings.getStateInformation (state);
+    const auto stateFile = dir.getChildFile ("flat.state");
+    stateFile.replaceWithData (state.getData(), state.getSize());
+
+    RenderOptions options;
+    options.input = input;
+    options.output = dir.getChildFile ("out.wav");
+    options.state = stateFile;
+    options.settings.set ("sync", "off");
+    options.settings.set ("timeL", "100");
+    options.settings.set ("repeatsL", "4");
+    options.settings.set ("mode", "Digital");
+    options.settings.set ("mix", "100");
+    options.bitsPerSample = 32;
+    options.tail = true;
+    options.blockSize = 333;
+
+    ASSERT_EQ (renderFile (options), "");
+    const auto out = readWav (options.output);
+    ASSERT_GE (out.getNumSamples(), 19201);
+    EXPECT_LT (out.getNumSamples(), 48000 * 20);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (c, i), (i > 0 && i % 4800 == 0 && i <= 19200) ? 0.5f : 0.0f) << i;
+
+    dir.deleteRecursively();
+}
+
+TEST (RenderTool, RefusesWhatItCannotDo)
+{
+    const auto dir = juce::File::createTempFile ("mirvane-render");
+    dir.createDirectory();
+    const auto input = writeImpulseWav (dir.getChildFile ("click.wav"), 1, 1000);
+    const auto before = input.loadFileAsString();
+
+    struct Case { const char* id; const char* value; const char* expected; };
+    const Case cases[] = {
+        { "nope", "1", "unknown parameter ID" },
+        { "timeL", "0.5", "1 to 2000" },
+        { "mode", "Glass", "Tape, Analog, Digital" },
+        { "pingPong", "maybe", "0 or 1" },
+        { "mix", "nan", "0 to 100" },
+    };
+    for (const auto& c : cases)
+    {
+        RenderOptions options;
+        options.input = input;
+        options.output = dir.getChildFile ("out.wav");
+        options.settings.set (c.id, c.value);
+        EXPECT_TRUE (renderFile (options).contains (c.expected)) << c.id;
+    }
+
+    RenderOptions sameFile;
+    sameFile.input = input;
+    sameFile.output = input;
+    EXPECT_TRUE (renderFile (sameFile).contains ("overwrite"));
+    EXPECT_EQ (input.loadFileAsString(), before);
+
+    RenderOptions missing;
+    missing.input = dir.getChildFile ("missing.wav");
+    missing.output = dir.getChildFile ("out.wav");
+    EXPECT_TRUE (renderFile (missing).contains ("not found"));
+
+    RenderOptions notAudio;
+    notAudio.input = dir.getChildFile ("text.wav");
+    notAudio.input.replaceWithText ("hello");
+    notAudio.output = dir.getChildFile ("out.wav");
+    EXPECT_TRUE (renderFile (notAudio).contains ("cannot read"));
+
+    dir.deleteRecursively();
+}
