@@ -80,6 +80,28 @@ void fullLoadPingPong (benchmark::State& state)
     });
 }
 
+// Everything at once: the full load plus all twelve equaliser bands (mixed types, the cuts
+// at 48 dB/oct), the imager at width 200 and ducking at 50.
+void fullSignalPath (benchmark::State& state)
+{
+    runProcessor (state, [] (MirvaneProcessor& p)
+    {
+        fullLoad (p);
+        const int types[6] = { 3, 0, 1, 7, 2, 4 };
+        for (int section = 0; section < 2; ++section)
+            for (int band = 0; band < 6; ++band)
+            {
+                set (p, eqParamId (section, band, "On").toRawUTF8(), 1);
+                set (p, eqParamId (section, band, "Type").toRawUTF8(), (float) types[band]);
+                set (p, eqParamId (section, band, "Gain").toRawUTF8(), 4);
+                set (p, eqParamId (section, band, "Slope").toRawUTF8(), 3);
+            }
+        set (p, "width", 200);
+        set (p, "imager", 1);
+        set (p, "duck", 50);
+    });
+}
+
 // The floor: the same 128 taps doing only their segment writes and cubic reads, with the
 // engine's read technique (whole-sample offset and four weights shared by a line per sample).
 void bareKernel (benchmark::State& state)
@@ -149,6 +171,7 @@ void bareKernel (benchmark::State& state)
 BENCHMARK (defaultSettings)->Unit (benchmark::kMillisecond);
 BENCHMARK (fullLoadWithoutPitch)->Unit (benchmark::kMillisecond);
 BENCHMARK (fullLoadPingPong)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullSignalPath)->Unit (benchmark::kMillisecond);
 BENCHMARK (bareKernel)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

@@ -128,3 +128,16 @@ TapList DelayTiming::buildTaps (const float* leftCurve, const float* rightCurve,
 
     return list;
 }
+
+double DelayTiming::displaySpanMs() const
+{
+    const std::array<float, 128> silent {};
+    const auto taps = buildTaps (silent.data(), nullptr, nullptr, nullptr, false);
+
+    double last = 0.0;
+    for (const auto& tap : taps)
+        last = std::max (last, repeatTimeMs (tap));
+
+    const double halfDelay = 0.5 * (stereo ? std::min (left.delayMs, right.delayMs) : left.delayMs);
+    return last + halfDelay;
+}

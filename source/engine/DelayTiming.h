@@ -23,6 +23,15 @@ struct DelayTiming
     // A null right curve or right pitch array uses the left one.
     TapList buildTaps (const float* leftCurve, const float* rightCurve,
                        const int* leftPitch, const int* rightPitch, bool stackPitch) const;
+
+    // The time span the displays cover: the last repeat plus half a delay time.
+    double displaySpanMs() const;
+
+    // When a repeat sounds after the input, in milliseconds.
+    double repeatTimeMs (const RepeatTap& tap) const
+    {
+        return tap.leftSteps * left.delayMs + tap.rightSteps * right.delayMs + tap.spreadOffsetMs;
+    }
 };
 
 // The timing controls as plain values, read once per block (or per editor tick).

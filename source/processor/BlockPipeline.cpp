@@ -6,7 +6,12 @@ void MirvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     engineSampleRate.exchange (sampleRate);
     engine.prepare (sampleRate);
+    ducker.prepare (sampleRate);
     drive.prepare (sampleRate);
+    stereoWidth.prepare (sampleRate);
+    preEq.prepare (sampleRate);
+    postEq.prepare (sampleRate);
+    levelFrames.resetCounter();
 
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
     repeatInput.setSize (2, preparedBlockSize);
@@ -33,6 +38,23 @@ DelayTiming MirvaneProcessor::computeTiming() const
     s.bpm = hostBpm.load();
     s.stereo = getTotalNumOutputChannels() >= 2;
     return makeDelayTiming (s);
+}
+
+EqBandSet MirvaneProcessor::getEqBands (int section) const
+{
+    EqBandSet bands;
+    for (int i = 0; i < eqBandsPerSection; ++i)
+    {
+        const auto& p = params.eqBand[juce::jlimit (0, 1, section)][i];
+        auto& band = bands[(size_t) i];
+        band.on = isOn (p.on);
+        band.type = choiceIndex (p.type);
+        band.freq = p.freq->load();
+        band.gain = p.gain->load();
+        band.q = p.q->load();
+        band.slope = choiceIndex (p.slope);
+    }
+    return bands;
 }
 
 void MirvaneProcessor::readHostPosition()
@@ -93,8 +115,8 @@ void MirvaneProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start
             repeatInput.clear (c, 0, numSamples);
     }
 
-    applyPreEq (numSamples);
-    pushAnalyserInput (numSamples);
+    preEq.process (repeatInput.getArrayOfWritePointers(), channels, numSamples, getEqBands (0), isOn (params.eqOn[0]));
+    analyserInput.push (repeatInput.getArrayOfReadPointers(), channels, numSamples);
 
     const auto taps = timing.buildTaps (shapes.curve[0].data(), shapes.curve[1].data(),
                                         shapes.pitch[0].data(), shapes.pitch[1].data(), isOn (params.stackPitch));
@@ -102,27 +124,41 @@ void MirvaneProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start
                    choiceIndex (params.mode), timing.left.delayMs * samplesPerMs, timing.right.delayMs * samplesPerMs,
                    taps, params.color->load() / 100.0f);
 
-    drive.process (wet.getArrayOfWritePointers(), channels, numSamples, params.drive->load() / 100.0f);
-    applyPostEq (numSamples);
-    pushAnalyserOutput (numSamples);
-    if (channels == 2)
-        applyWidthAndImager (numSamples);
-    applyDucking (buffer, start, numSamples, channels);
+    auto* const* repeats = wet.getArrayOfWritePointers();
+    drive.process (repeats, channels, numSamples, params.drive->load() / 100.0f);
+    postEq.process (repeats, channels, numSamples, getEqBands (1), isOn (params.eqOn[1]));
+    analyserOutput.push (repeats, channels, numSamples);
 
-    const float mix = params.mix->load() / 100.0f;
-    for (int c = 0; c < channels; ++c)
-    {
-        float* out = buffer.getWritePointer (c, start);
-        const float* repeats = wet.getReadPointer (c);
-        for (int m = 0; m < numSamples; ++m)
-            out[m] = out[m] * (1.0f - mix) + repeats[m] * mix;
-    }
+    if (channels == 2)
+        stereoWidth.process (repeats[0], repeats[1], numSamples, params.width->load() / 100.0f,
+                             isOn (params.imager) && choiceIndex (params.spread) == 0);
+
+    const float* dry[2] = { buffer.getReadPointer (0, start), buffer.getReadPointer (channels - 1, start) };
+    ducker.process (dry, repeats, channels, numSamples, params.duck->load() / 100.0f);
+
+    mixAndFeedDisplay (buffer, start, numSamples, channels);
 }
 
-// Stages of the signal path that are not in the chain yet: each leaves its buffer as it is.
-void MirvaneProcessor::applyPreEq (int) {}
-void MirvaneProcessor::pushAnalyserInput (int) {}
-void MirvaneProcessor::applyPostEq (int) {}
-void MirvaneProcessor::pushAnalyserOutput (int) {}
-void MirvaneProcessor::applyWidthAndImager (int) {}
-void MirvaneProcessor::applyDucking (const juce::AudioBuffer<float>&, int, int, int) {}
+// Cross-fades the dry signal with the repeats by "mix" (no smoothing) and summarises both
+// for the scope on the way.
+void MirvaneProcessor::mixAndFeedDisplay (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels)
+{
+    const float mix = params.mix->load() / 100.0f;
+    float* out[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
+    const float* repeats[2] = { wet.getReadPointer (0), wet.getReadPointer (channels - 1) };
+    const float channelWeight = 1.0f / (float) channels;
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        float dryMean = 0.0f, wetMean = 0.0f;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float dry = out[c][m];
+            const float repeat = repeats[c][m];
+            dryMean += dry;
+            wetMean += repeat;
+            out[c][m] = dry * (1.0f - mix) + repeat * mix;
+        }
+        levelFrames.addSample (dryMean * channelWeight, wetMean * channelWeight, transport);
+    }
+}

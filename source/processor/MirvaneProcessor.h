@@ -4,6 +4,10 @@
 #include "ParameterPointers.h"
 #include "ShapeSnapshot.h"
 #include "engine/DelayEngine.h"
+#include "engine/DisplayFeed.h"
+#include "engine/Ducker.h"
+#include "engine/EqSection.h"
+#include "engine/StereoWidth.h"
 #include "engine/DelayTiming.h"
 #include "engine/DriveStage.h"
 
@@ -53,12 +57,22 @@ public:
 
     // The echo grid the engine plays this block; the editor calls it to show the same times.
     DelayTiming computeTiming() const;
+    // The six bands of the Pre (0) or Post (1) equaliser as the parameters set them.
+    EqBandSet getEqBands (int section) const;
 
     static constexpr double tailSeconds = 20.0;
+
+    // Display feed: the repeat input after the Pre EQ, the repeats after drive and Post EQ.
+    AnalyserFifo analyserInput;
+    AnalyserFifo analyserOutput;
 
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<double> engineSampleRate { 48000.0 };
+
+    // One level summary per 64 output samples, for the scope.
+    LevelFrameFifo levelFrames;
+
     std::atomic<float> levelCurves[2][curvePointCount] {};
     std::atomic<int> pitchSteps[2][pitchSlotCount] {};
 
@@ -73,16 +87,14 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels);
     void readHostPosition();
 
-    // Stages that join the chain later keep their places here.
-    void applyPreEq (int numSamples);
-    void pushAnalyserInput (int numSamples);
-    void applyPostEq (int numSamples);
-    void pushAnalyserOutput (int numSamples);
-    void applyWidthAndImager (int numSamples);
-    void applyDucking (const juce::AudioBuffer<float>& dry, int start, int numSamples, int channels);
+    void mixAndFeedDisplay (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels);
 
     DelayEngine engine;
     DriveStage drive;
+    EqSection preEq;
+    EqSection postEq;
+    StereoWidth stereoWidth;
+    Ducker ducker;
     juce::AudioBuffer<float> repeatInput;
     juce::AudioBuffer<float> wet;
     int preparedBlockSize = 0;

@@ -193,16 +193,22 @@ TEST (BlockPipeline, NoAllocationWhileProcessing)
     juce::MidiBuffer midi;
     juce::Random random (11);
 
-    const char* ids[] = { "mode", "sync", "timing", "linkTime", "linkFeedback", "linkShape", "timeL", "divisionL",
-                          "repeatsL", "timeR", "divisionR", "repeatsR", "pingPong", "color", "spread", "stackPitch",
-                          "drive", "mix" };
+    // Every parameter moves now and then: modes, sync, links, EQ types and slopes, width,
+    // imager, ducking; with every equaliser band switched on to begin with.
+    const auto& params = h.processor->getParameters();
+    for (int section = 0; section < 2; ++section)
+        for (int band = 0; band < 6; ++band)
+            h.set (eqParamId (section, band, "On"), 1);
+    h.set ("imager", 1);
+    h.set ("width", 180);
+    h.set ("duck", 40);
     long allocations = 0;
     for (int block = 0; block < 400; ++block)
     {
         if (block % 10 == 0)
         {
-            auto* param = h.processor->apvts.getParameter (ids[random.nextInt ((int) std::size (ids))]);
-            param->setValueNotifyingHost (random.nextFloat());
+            for (int change = 0; change < 8; ++change)
+                params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
             LevelCurve curve;
             for (auto& point : curve)
                 point = random.nextFloat();
