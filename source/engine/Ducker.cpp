@@ -19,9 +19,11 @@ void Ducker::process (const float* const* dry, float* const* wet, int numChannel
 
     for (int m = 0; m < numSamples; ++m)
     {
+        // A non-finite dry sample would stick in the envelope for good: it counts as silence.
         float peak = 0.0f;
         for (int c = 0; c < numChannels; ++c)
-            peak = std::max (peak, std::abs (dry[c][m]));
+            if (std::isfinite (dry[c][m]))
+                peak = std::max (peak, std::abs (dry[c][m]));
 
         envelope += (peak - envelope) * (peak > envelope ? attack : release);
         // At zero amount the envelope still follows, but its level is not needed.

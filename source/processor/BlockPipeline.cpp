@@ -1,6 +1,16 @@
 #include "MirvaneProcessor.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+void copyFinite (const float* source, float* destination, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = std::isfinite (source[i]) ? source[i] : 0.0f;
+}
+} // namespace
 
 void MirvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -107,10 +117,12 @@ void MirvaneProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start
     const double samplesPerMs = engineSampleRate.load() * 0.001;
     const auto shapes = linkedShapes();
 
+    // A NaN or infinity from the host would live on in the delay lines and every filter
+    // memory: into the repeats it goes as silence. The dry signal stays the host's own.
     for (int c = 0; c < 2; ++c)
     {
         if (c < channels && ! buffer.hasBeenCleared())
-            repeatInput.copyFrom (c, 0, buffer, c, start, numSamples);
+            copyFinite (buffer.getReadPointer (c, start), repeatInput.getWritePointer (c), numSamples);
         else
             repeatInput.clear (c, 0, numSamples);
     }

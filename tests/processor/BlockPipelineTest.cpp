@@ -235,3 +235,49 @@ TEST (BlockPipeline, NoAllocationWhileProcessing)
     h.processor->processBlock (large, midi);
     EXPECT_EQ (counter.count(), 0);
 }
+
+TEST (BlockPipeline, NonFiniteInputNeverSilencesTheRepeats)
+{
+    // Every stage with memory is in use: Tape filters, colour, drive, both equalisers, the
+    // imager and the ducker.
+    ProcessorHarness h;
+    h.set ("sync", 0);
+    h.set ("timeL", 50);
+    h.set ("repeatsL", 4);
+    h.set ("color", 30);
+    h.set ("drive", 50);
+    h.set ("pre1On", 1);
+    h.set ("post2On", 1);
+    h.set ("post3On", 1);
+    h.set ("post3Type", 3);
+    h.set ("width", 200);
+    h.set ("imager", 1);
+    h.set ("duck", 50);
+    h.set ("mix", 50);
+
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    for (float bad : hostile)
+    {
+        juce::AudioBuffer<float> burst = noise (2, 512, 4);
+        for (int i = 100; i < 140; ++i)
+            burst.setSample (i % 2, i, bad);
+        const auto out = h.run (burst);
+
+        // The dry half carries the host's own samples, so only those positions may be non-finite.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (! std::isfinite (burst.getSample (c, i)) || std::isfinite (out.getSample (c, i))) << c << " " << i;
+
+        // Straight after the burst the output is finite, and the repeats come back within a tail.
+        const auto after = h.run (noise (2, 48000, 5));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < after.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (after.getSample (c, i)));
+
+        h.set ("mix", 100);
+        const auto repeats = h.run (noise (2, 24000, 6));
+        EXPECT_GT (repeats.getRMSLevel (0, 12000, 12000), 0.01f);
+        h.set ("mix", 50);
+    }
+}
