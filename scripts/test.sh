@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with JUCE's assertions and leak checks live, then runs every test
 # (unit tests and the checks of the real VST3 bundle) under a virtual display, then fuzzes the
-# state loader for a minute.
+# state loader for a minute and runs the unit tests again under ASan+UBSan and under TSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +14,4 @@ cmake --build "$build" --parallel "$(nproc)"
 (cd "$build" && xvfb-run -a ctest --output-on-failure --timeout 900 "$@")
 
 ./scripts/fuzz-state.sh
+./scripts/sanitize.sh

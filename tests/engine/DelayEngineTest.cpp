@@ -11,8 +11,7 @@ TEST (DelayEngine, SegmentsHoldTheLongestRepeatTheyCanNeed)
     engine.prepare (48000.0);
     EXPECT_EQ (engine.segmentLength (0), 8 * 48000 + 2016 + 16);
     EXPECT_EQ (engine.segmentLength (3), 5 * 48000 + 2016 + 16);
-    // About 83.6 seconds of samples per channel.
-    EXPECT_NEAR ((double) engine.delayLineSamples() / 48000.0, 83.6, 0.1);
+    EXPECT_EQ (engine.segmentLength (63), 15000 + 2016 + 16);
 }
 
 TEST (DelayEngine, LoudRepeatsAreSoftLimited)
@@ -76,4 +75,15 @@ TEST (DelayEngine, MoreRepeatsJoinWithoutDisturbingTheRunningOnes)
 TEST (DelayEngine, PitchedRepeatsArriveShiftedOnTime)
 {
     GTEST_SKIP() << "pending: pitched repeats play unpitched until the pitch-shifter bank is in the engine";
+}
+
+TEST (DelayEngine, DelayMemoryFollowsTheSampleRate)
+{
+    // About 83.6 seconds of samples per channel at every rate.
+    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        DelayEngine engine;
+        engine.prepare (rate);
+        EXPECT_NEAR ((double) engine.delayLineSamples() / rate, 83.6, 0.1) << rate;
+    }
 }

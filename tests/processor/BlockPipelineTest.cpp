@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "RandomShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -209,14 +210,7 @@ TEST (BlockPipeline, NoAllocationWhileProcessing)
         {
             for (int change = 0; change < 8; ++change)
                 params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
-            LevelCurve curve;
-            for (auto& point : curve)
-                point = random.nextFloat();
-            PitchSteps steps;
-            for (auto& step : steps)
-                step = random.nextInt (49) - 24;
-            h.processor->setCurve (curve.data(), random.nextInt (3) - 1);
-            h.processor->setPitch (steps.data(), random.nextInt (3) - 1);
+            drawRandomShapes (*h.processor, random);
         }
 
         auto buffer = input;

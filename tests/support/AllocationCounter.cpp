@@ -24,6 +24,7 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
+#if ! MIRVANE_SANITIZED
 extern "C"
 {
 void* malloc (size_t size)
@@ -68,6 +69,7 @@ void free (void* pointer)
     __libc_free (pointer);
 }
 }
+#endif
 
 AllocationCounter::AllocationCounter() : startCount (allocations)
 {

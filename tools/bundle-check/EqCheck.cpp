@@ -1,7 +1,5 @@
 #include "HostedBundle.h"
 
-#include "processor/MirvaneProcessor.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,26 +7,8 @@
 // A low cut on the Post EQ shapes the repeats only: the dry half of the mix stays exact.
 TEST (HostedAudio, PostEqLowCutLeavesTheDrySignalAlone)
 {
-    MirvaneProcessor settings;
-    const auto set = [&] (const juce::String& id, float plain)
-    {
-        auto* param = settings.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    };
-    set ("sync", 0);
-    set ("timeL", 100);
-    set ("repeatsL", 1);
-    set ("mode", 2);
-    set ("mix", 50);
-    set ("post1On", 1);
-    set ("post1Type", 3);
-    set ("post1Freq", 1000);
-    set ("post1Slope", 3);
-    LevelCurve flat;
-    flat.fill (1.0f);
-    settings.setCurve (flat.data(), -1);
-    juce::MemoryBlock state;
-    settings.getStateInformation (state);
+    const auto state = stateWith ({ { "sync", 0 }, { "timeL", 100 }, { "repeatsL", 1 }, { "mode", 2 }, { "mix", 50 },
+                                    { "post1On", 1 }, { "post1Type", 3 }, { "post1Freq", 1000 }, { "post1Slope", 3 } });
 
     auto instance = loadBundle (48000.0, 512);
     ASSERT_NE (instance, nullptr);

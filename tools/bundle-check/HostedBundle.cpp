@@ -2,6 +2,8 @@
 
 #include "TestArguments.h"
 
+#include "processor/MirvaneProcessor.h"
+
 #include <gtest/gtest.h>
 
 juce::String bundlePath()
@@ -59,3 +61,22 @@ void loadComponentState (juce::AudioPluginInstance& instance, const juce::Memory
     instance.setStateInformation (block.getData(), (int) block.getSize());
 }
 
+
+juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> plainValues, bool flatCurve)
+{
+    MirvaneProcessor settings;
+    for (const auto& [id, plain] : plainValues)
+    {
+        auto* param = settings.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    }
+    if (flatCurve)
+    {
+        LevelCurve flat;
+        flat.fill (1.0f);
+        settings.setCurve (flat.data(), -1);
+    }
+    juce::MemoryBlock state;
+    settings.getStateInformation (state);
+    return state;
+}

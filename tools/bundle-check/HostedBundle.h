@@ -14,3 +14,7 @@ int parameterIndex (juce::AudioPluginInstance& instance, const juce::String& nam
 // The component state a host stores in its project, and loading one back the way a host does.
 juce::MemoryBlock componentState (juce::AudioPluginInstance& instance);
 void loadComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component);
+
+// A state block made by an in-process processor (the same code the bundle runs) with the given
+// plain parameter values and, when asked, a flat level curve at full level.
+juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> plainValues, bool flatCurve = true);

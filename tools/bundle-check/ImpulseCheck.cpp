@@ -1,29 +1,12 @@
 #include "HostedBundle.h"
 
-#include "processor/MirvaneProcessor.h"
-
 #include <gtest/gtest.h>
 
 // Four full-level repeats of 100 ms in Digital mode, through the real bundle: the wet signal
 // of an impulse is four exact copies at the repeat times.
 TEST (HostedAudio, ImpulseGivesFourExactCopies)
 {
-    MirvaneProcessor settings;
-    const auto set = [&] (const char* id, float plain)
-    {
-        auto* param = settings.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    };
-    set ("sync", 0);
-    set ("timeL", 100);
-    set ("repeatsL", 4);
-    set ("mode", 2);
-    set ("mix", 100);
-    LevelCurve flat;
-    flat.fill (1.0f);
-    settings.setCurve (flat.data(), -1);
-    juce::MemoryBlock state;
-    settings.getStateInformation (state);
+    const auto state = stateWith ({ { "sync", 0 }, { "timeL", 100 }, { "repeatsL", 4 }, { "mode", 2 }, { "mix", 100 } });
 
     for (double rate : { 44100.0, 48000.0 })
     {
