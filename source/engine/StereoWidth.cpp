@@ -57,7 +57,8 @@ void StereoWidth::process (float* left, float* right, int numSamples, float widt
 
 void StereoWidth::processPlain (float* left, float* right, int numSamples, float width) noexcept
 {
-    for (int m = 0; m < numSamples; ++m)
+    // At 100 % mid and side add back up to the input: skip the arithmetic and its rounding.
+    for (int m = 0; width != 1.0f && m < numSamples; ++m)
     {
         const float mid = (left[m] + right[m]) * 0.5f;
         const float side = (left[m] - right[m]) * 0.5f * width;

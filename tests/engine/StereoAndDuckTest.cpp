@@ -39,8 +39,8 @@ TEST (StereoWidth, WidthAndImager)
     // Width 100 without imager: unchanged.
     l = a, r = b;
     width.process (l.data(), r.data(), 4800, 1.0f, false);
-    for (int i = 0; i < 4800; ++i)
-        EXPECT_NEAR (l[(size_t) i], a[(size_t) i], 1.0e-7f);
+    EXPECT_EQ (l, a);
+    EXPECT_EQ (r, b);
 
     // Width 200 with imager on a mono source: the channels differ, the mono sum does not.
     StereoWidth imager;
