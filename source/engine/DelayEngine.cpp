@@ -136,17 +136,17 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
     const bool linesAlike = smoothedDelay[0] == smoothedDelay[1] && targetDelay[0] == targetDelay[1];
     lineOfSteps = { 0, linesAlike ? 0 : 1 };
 
+    modulation.render (activeProfile, rate, chunkModulation.data(), chunkGain.data(), length);
+
     for (int m = 0; m < length; ++m)
     {
         chunkRamp[(size_t) m] = (float) (start + m + 1) / (float) blockLength;
 
         for (int c = 0; c < numChannels; ++c)
+        {
             smoothedDelay[(size_t) c] += (targetDelay[(size_t) c] - smoothedDelay[(size_t) c]) * glideCoefficient;
-
-        const auto step = modulation.next (activeProfile, rate);
-        chunkGain[(size_t) m] = step.gain;
-        for (int c = 0; c < numChannels; ++c)
-            chunkDelay[(size_t) c][(size_t) m] = smoothedDelay[(size_t) c] + step.delayOffset;
+            chunkDelay[(size_t) c][(size_t) m] = smoothedDelay[(size_t) c] + chunkModulation[(size_t) m];
+        }
 
         if (monoInput)
             chunkMono[(size_t) m] = channels == 2 ? 0.5f * (input[0][start + m] + input[1][start + m]) : input[0][start + m];

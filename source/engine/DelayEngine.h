@@ -83,6 +83,7 @@ private:
     std::array<std::array<ReadStep, chunkSize>, numChannels> chunkReadSteps {};
     std::array<double, numChannels> chunkMinDelay {}, chunkMaxDelay {};
     std::array<int, numChannels> lineOfSteps { 0, 1 };
+    std::array<double, chunkSize> chunkModulation {};
     std::array<float, chunkSize> chunkGain {};
     std::array<float, chunkSize> chunkRamp {};
     std::array<float, chunkSize> chunkMono {};

@@ -1,12 +1,13 @@
 #include "TapeModulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925;
 
-float noiseSample (uint32_t& state, std::array<BiquadState<float>, 3>& memory, const CharacterProfile& profile) noexcept
+inline float noiseSample (uint32_t& state, std::array<BiquadState<float>, 3>& memory, const CharacterProfile& profile) noexcept
 {
     state = xorshift32 (state);
     float s = (float) (state * (1.0 / 4294967296.0) - 0.5);
@@ -64,29 +65,54 @@ void TapeModulation::resyncOscillators (const CharacterProfile& p, double sample
 
 TapeModulation::Step TapeModulation::next (const CharacterProfile& p, double sampleRate) noexcept
 {
+    Step step;
+    render (p, sampleRate, &step.delayOffset, &step.gain, 1);
+    return step;
+}
+
+void TapeModulation::render (const CharacterProfile& p, double sampleRate, double* offsets, float* gains, int length) noexcept
+{
     if (p.modRate <= 0.0)
-        return {};
-
-    phase += twoPi * p.modRate / sampleRate;
-    if (phase > twoPi)
-        phase -= twoPi;
-
-    if (++samplesSinceResync >= resyncInterval)
-        resyncOscillators (p, sampleRate);
-    else
     {
-        const double re1 = firstRe * stepRe - firstIm * stepIm;
-        firstIm = firstRe * stepIm + firstIm * stepRe;
-        firstRe = re1;
-        const double re2 = secondRe * doubleStepRe - secondIm * doubleStepIm;
-        secondIm = secondRe * doubleStepIm + secondIm * doubleStepRe;
-        secondRe = re2;
+        std::fill (offsets, offsets + length, 0.0);
+        std::fill (gains, gains + length, 1.0f);
+        return;
     }
 
-    const float noise = noiseSample (noiseState, noiseMemory, p);
-    const double speedDeviation = p.modSecond * secondIm + p.modSine * firstIm
-                                  + (double) normaliser * p.modNoise * noise;  // percent
+    // The running state lives in locals for the loop, so the recurrences stay in registers.
+    const double phaseStep = twoPi * p.modRate / sampleRate;
+    const double leak = 1.0 - 1.0 / sampleRate;
+    const double noiseScale = (double) normaliser * p.modNoise;
+    auto memory = noiseMemory;
+    uint32_t state = noiseState;
+    double integral = integrator;
 
-    integrator = (1.0 - 1.0 / sampleRate) * integrator - speedDeviation / 100.0;
-    return { integrator, (float) (1.0 - speedDeviation * p.modLevel) };
+    for (int m = 0; m < length; ++m)
+    {
+        phase += phaseStep;
+        if (phase > twoPi)
+            phase -= twoPi;
+
+        if (++samplesSinceResync >= resyncInterval)
+            resyncOscillators (p, sampleRate);
+        else
+        {
+            const double re1 = firstRe * stepRe - firstIm * stepIm;
+            firstIm = firstRe * stepIm + firstIm * stepRe;
+            firstRe = re1;
+            const double re2 = secondRe * doubleStepRe - secondIm * doubleStepIm;
+            secondIm = secondRe * doubleStepIm + secondIm * doubleStepRe;
+            secondRe = re2;
+        }
+
+        const float noise = noiseSample (state, memory, p);
+        const double speedDeviation = p.modSecond * secondIm + p.modSine * firstIm + noiseScale * noise;  // percent
+        integral = leak * integral - speedDeviation / 100.0;
+        offsets[m] = integral;
+        gains[m] = (float) (1.0 - speedDeviation * p.modLevel);
+    }
+
+    noiseMemory = memory;
+    noiseState = state;
+    integrator = integral;
 }

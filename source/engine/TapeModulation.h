@@ -21,6 +21,8 @@ public:
     // Scales the noise so its filtered RMS equals the profile's modNoise.
     void measureNormaliser (const CharacterProfile& tape, double sampleRate);
     Step next (const CharacterProfile& profile, double sampleRate) noexcept;
+    // The next `length` steps at once: read offsets in samples and level gains.
+    void render (const CharacterProfile& profile, double sampleRate, double* offsets, float* gains, int length) noexcept;
 
     float noiseNormaliser() const { return normaliser; }
 
