@@ -27,14 +27,10 @@ public:
     void render (const float* const* input, float* const* wet, int channels, int numSamples, int mode,
                  double leftDelaySamples, double rightDelaySamples, const TapList& taps, float colour) noexcept;
 
-    double sampleRate() const { return rate; }
     int segmentLength (int segment) const { return segmentLengths[(size_t) segment]; }
     std::size_t delayLineSamples() const { return lines[0].size(); }
-    float noiseNormaliser() const { return modulation.noiseNormaliser(); }
 
 private:
-    struct ChunkContext;
-
     void startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept;
     void clearSegment (int line, int segment) noexcept;
     void prepareChunk (const float* const* input, int channels, int start, int length, int blockLength,
