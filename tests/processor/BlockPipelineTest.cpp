@@ -8,15 +8,21 @@
 
 namespace
 {
-// 4 full-level repeats of 100 ms in Digital: the repeats are exact copies of the input.
-void configureFourCopies (ProcessorHarness& h)
+// Full-level repeats in Digital, wet only: each repeat is an exact copy of its predecessor.
+void configureExactRepeats (ProcessorHarness& h, float timeMs, int repeats)
 {
     h.set ("sync", 0);
-    h.set ("timeL", 100);
-    h.set ("repeatsL", 4);
+    h.set ("timeL", timeMs);
+    h.set ("repeatsL", (float) repeats);
     h.set ("mode", 2);
     h.set ("mix", 100);
     h.setFlatCurve (1.0f);
+}
+
+// 4 full-level repeats of 100 ms.
+void configureFourCopies (ProcessorHarness& h)
+{
+    configureExactRepeats (h, 100.0f, 4);
 }
 
 juce::AudioBuffer<float> noise (int channels, int length, int seed = 1)
@@ -138,12 +144,7 @@ TEST (BlockPipeline, ChannelEdgeCases)
 TEST (BlockPipeline, RedrawnLevelsRampWithoutAClick)
 {
     ProcessorHarness h;
-    h.set ("sync", 0);
-    h.set ("timeL", 10);
-    h.set ("repeatsL", 1);
-    h.set ("mode", 2);
-    h.set ("mix", 100);
-    h.setFlatCurve (1.0f);
+    configureExactRepeats (h, 10.0f, 1);
 
     juce::AudioBuffer<float> dc (2, 2048);
     for (int c = 0; c < 2; ++c)
@@ -161,12 +162,7 @@ TEST (BlockPipeline, RedrawnLevelsRampWithoutAClick)
 TEST (BlockPipeline, DelayGlidesWithAnEightyMillisecondTimeConstant)
 {
     ProcessorHarness h (48000.0, 48);
-    h.set ("sync", 0);
-    h.set ("timeL", 100);
-    h.set ("repeatsL", 1);
-    h.set ("mode", 2);
-    h.set ("mix", 100);
-    h.setFlatCurve (1.0f);
+    configureExactRepeats (h, 100.0f, 1);
 
     // A ramp input turns the read delay into the output: out = t - delay.
     juce::AudioBuffer<float> ramp (2, 48000);
