@@ -53,50 +53,19 @@ inline float saturate (float v) noexcept
     return 1.0f - 2.0f / (std::exp (2.0f * v) + 1.0f);
 }
 
-// Repeat 0 of a chain passes the full profile; later repeats only the first-order pair,
-// so each generation darkens a little more than the one feeding it.
-inline float applyCharacter (float x, CharacterMemory& memory, int repeatIndex, const CharacterProfile& profile) noexcept
-{
-    if (! profile.enabled)
-        return x;
-
-    if (repeatIndex > 0)
-        return processFirstOrder (profile.highShelf, memory.highShelf, processFirstOrder (profile.lowCut, memory.lowCut, x));
-
-    float s = saturate (profile.driveGain * x) * profile.outputGain / profile.driveGain;
-    for (int i = 0; i < profile.sectionCount; ++i)
-        s = processBiquad (profile.sections[(size_t) i], memory.sections[(size_t) i], s);
-    return s;
-}
-
-// The same filter over a whole chunk, section by section, with the memories held in locals
-// so the recurrences stay in registers. Gives exactly what applyCharacter gives sample by sample.
+// Repeat 0 of a chain passes the full profile (saturator and eight sections); later repeats
+// only the first-order pair, so each generation darkens a little more than the one feeding it.
+// Runs over a whole chunk, section by section, with the memories held in locals so the
+// recurrences stay in registers.
 void applyCharacterToChunk (const float* input, float* output, int length, CharacterMemory& memory,
                             int repeatIndex, const CharacterProfile& profile) noexcept;
-
-// "color" blends each repeat toward another character: Tape toward the unfiltered read,
-// Analog toward the average of Tape and unfiltered, Digital toward Tape.
-inline float applyCharacterAndColour (float x, CharacterMemory& activeMemory, CharacterMemory& colourMemory,
-                                      int repeatIndex, int mode, float colour,
-                                      const CharacterProfile& active, const CharacterProfile& colourProfile) noexcept
-{
-    float y = applyCharacter (x, activeMemory, repeatIndex, active);
-    if (colour <= 0.0f)
-        return y;
-
-    if (mode == tapeMode)
-        return y + (x - y) * colour;
-
-    float z = applyCharacter (x, colourMemory, repeatIndex, colourProfile);
-    if (mode == analogMode)
-        z = (z + x) * 0.5f;
-    return y + (z - y) * colour;
-}
 
 // Tape's colour: each output moves toward its unfiltered input by `amount`.
 void blendTowardInput (const float* input, float* output, int length, float amount) noexcept;
 
-// applyCharacterAndColour over a chunk; `scratch` holds `length` floats for the colour path.
+// "color" blends each repeat toward another character: Tape toward the unfiltered read,
+// Analog toward the average of Tape and unfiltered, Digital toward Tape. `scratch` holds
+// `length` floats for the colour profile's path.
 void applyCharacterAndColourToChunk (const float* input, float* output, float* scratch, int length,
                                      CharacterMemory& activeMemory, CharacterMemory& colourMemory,
                                      int repeatIndex, int mode, float colour,

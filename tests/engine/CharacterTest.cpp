@@ -62,16 +62,32 @@ TEST (Character, ProfilesAndColour)
     EXPECT_NEAR ((shelf.b0 - shelf.b1) / (1.0f - shelf.a1), 0.372f, 1.0e-4f);
 
     // Digital at full colour sounds like Tape; Tape at full colour is unfiltered; Analog is the average.
-    CharacterMemory a, b, tapeMemory, c, d, e, f;
-    for (int i = 0; i < 200; ++i)
+    constexpr int length = 200;
+    std::vector<float> x (length), tapeOut (length), out (length), scratch (length);
+    for (int i = 0; i < length; ++i)
+        x[(size_t) i] = std::sin ((float) i * 0.3f) * 0.8f;
+
+    CharacterMemory tapeMemory;
+    applyCharacterToChunk (x.data(), tapeOut.data(), length, tapeMemory, 0, tape);
+
+    const auto coloured = [&] (int index, int mode, float colour, const CharacterProfile& active)
     {
-        const float x = std::sin ((float) i * 0.3f) * 0.8f;
-        const float tapeOut = applyCharacter (x, tapeMemory, 0, tape);
-        EXPECT_NEAR (applyCharacterAndColour (x, a, b, 0, digitalMode, 1.0f, digital, tape), tapeOut, 1.0e-7f);
-        EXPECT_NEAR (applyCharacterAndColour (x, c, d, 0, tapeMode, 1.0f, tape, tape), x, 1.0e-7f);
-        const float analogOut = applyCharacterAndColour (x, e, f, 0, analogMode, 1.0f, analog, tape);
-        EXPECT_NEAR (analogOut, 0.5f * (tapeOut + x), 1.0e-6f);
-        EXPECT_EQ (applyCharacterAndColour (x, e, f, 3, digitalMode, 0.0f, digital, tape), x);
+        CharacterMemory activeMemory, colourMemory;
+        applyCharacterAndColourToChunk (x.data(), out.data(), scratch.data(), length, activeMemory, colourMemory,
+                                        index, mode, colour, active, tape);
+        return out;
+    };
+
+    const auto digitalFull = coloured (0, digitalMode, 1.0f, digital);
+    const auto tapeFull = coloured (0, tapeMode, 1.0f, tape);
+    const auto analogFull = coloured (0, analogMode, 1.0f, analog);
+    const auto digitalPlain = coloured (3, digitalMode, 0.0f, digital);
+    for (size_t i = 0; i < (size_t) length; ++i)
+    {
+        EXPECT_NEAR (digitalFull[i], tapeOut[i], 1.0e-7f);
+        EXPECT_NEAR (tapeFull[i], x[i], 1.0e-7f);
+        EXPECT_NEAR (analogFull[i], 0.5f * (tapeOut[i] + x[i]), 1.0e-6f);
+        EXPECT_EQ (digitalPlain[i], x[i]);
     }
 }
 
