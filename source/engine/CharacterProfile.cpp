@@ -125,28 +125,39 @@ CharacterProfile makeCharacterProfile (int mode, double sampleRate)
 
 namespace
 {
-// One first-order section y = b0 x + b1 x' - a1 y' over four samples at a time: the four
-// outputs are expanded in powers of the pole, so the recurrence advances once per four
-// samples instead of once per sample. Equal to the sample-by-sample form up to rounding.
+using Float4 = float __attribute__ ((vector_size (16)));
+
+Float4 splat (float v) noexcept { return Float4 { v, v, v, v }; }
+
+// One first-order section y = b0 x + b1 x' - a1 y' four samples at a time: the four outputs
+// are the inputs' part (no recurrence) plus the previous output times powers of the pole, so
+// only one multiply-add per four samples waits on the one before.
 struct FirstOrderBlock
 {
-    float b0, b1, p, p2, p3, p4;
+    float b0, b1;
+    Float4 fromU0, fromU1, fromU2, fromU3, fromPrevious;
 
     explicit FirstOrderBlock (const FirstOrderCoefficients& c)
-        : b0 (c.b0), b1 (c.b1), p (-c.a1), p2 (p * p), p3 (p2 * p), p4 (p3 * p) {}
-
-    void process (const float (&x)[4], float (&y)[4], float& x1, float& y1) const noexcept
+        : b0 (c.b0), b1 (c.b1)
     {
-        const float u0 = b0 * x[0] + b1 * x1;
-        const float u1 = b0 * x[1] + b1 * x[0];
-        const float u2 = b0 * x[2] + b1 * x[1];
-        const float u3 = b0 * x[3] + b1 * x[2];
-        y[0] = u0 + p * y1;
-        y[1] = (u1 + p * u0) + p2 * y1;
-        y[2] = (u2 + p * u1 + p2 * u0) + p3 * y1;
-        y[3] = (u3 + p * u2 + p2 * u1 + p3 * u0) + p4 * y1;
+        const float p = -c.a1, p2 = p * p, p3 = p2 * p, p4 = p3 * p;
+        fromU0 = Float4 { 1.0f, p, p2, p3 };
+        fromU1 = Float4 { 0.0f, 1.0f, p, p2 };
+        fromU2 = Float4 { 0.0f, 0.0f, 1.0f, p };
+        fromU3 = Float4 { 0.0f, 0.0f, 0.0f, 1.0f };
+        fromPrevious = Float4 { p, p2, p3, p4 };
+    }
+
+    Float4 process (Float4 x, float& x1, float& y1) const noexcept
+    {
+        const Float4 previousX { x1, x[0], x[1], x[2] };
+        const Float4 u = splat (b0) * x + splat (b1) * previousX;
+        const Float4 inputs = (splat (u[0]) * fromU0 + splat (u[1]) * fromU1)
+                              + (splat (u[2]) * fromU2 + splat (u[3]) * fromU3);
+        const Float4 y = inputs + splat (y1) * fromPrevious;
         x1 = x[3];
         y1 = y[3];
+        return y;
     }
 };
 
@@ -159,10 +170,8 @@ void firstOrderPair (const FirstOrderCoefficients& a, const FirstOrderCoefficien
     int m = 0;
     for (; m + 4 <= length; m += 4)
     {
-        const float x[4] = { input[m], input[m + 1], input[m + 2], input[m + 3] };
-        float mid[4], y[4];
-        blockA.process (x, mid, ax1, ay1);
-        blockB.process (mid, y, bx1, by1);
+        const Float4 x { input[m], input[m + 1], input[m + 2], input[m + 3] };
+        const Float4 y = blockB.process (blockA.process (x, ax1, ay1), bx1, by1);
         for (int k = 0; k < 4; ++k)
             output[m + k] = y[k];
     }
@@ -172,37 +181,74 @@ void firstOrderPair (const FirstOrderCoefficients& a, const FirstOrderCoefficien
         output[m] = processFirstOrder (b, stateB, processFirstOrder (a, stateA, input[m]));
 }
 
-// Four cascaded sections per pass: their recurrences overlap one another, and the memories
-// stay in registers (local copies: the samples could alias the profile as far as the
-// compiler knows).
-void biquadQuadPass (const BiquadCoefficients<float>* sections, BiquadState<float>* states, float* samples, int length) noexcept
+// Four sections of the cascade, one per lane, with their memories.
+struct SectionLanes
 {
-    constexpr int n = 4;
-    BiquadCoefficients<float> c[n];
-    float s1[n], s2[n];
-    for (int k = 0; k < n; ++k)
-    {
-        c[k] = sections[k];
-        s1[k] = states[k].s1;
-        s2[k] = states[k].s2;
-    }
+    Float4 b0, b1, b2, a1, a2, s1, s2;
 
-    for (int m = 0; m < length; ++m)
+    SectionLanes (const BiquadCoefficients<float>* c, const BiquadState<float>* s) noexcept
     {
-        float x = samples[m];
-#pragma GCC unroll 4
-        for (int k = 0; k < n; ++k)
+        for (int l = 0; l < 4; ++l)
         {
-            const float y = c[k].b0 * x + s1[k];
-            s1[k] = c[k].b1 * x - c[k].a1 * y + s2[k];
-            s2[k] = c[k].b2 * x - c[k].a2 * y;
-            x = y;
+            b0[l] = c[l].b0; b1[l] = c[l].b1; b2[l] = c[l].b2; a1[l] = c[l].a1; a2[l] = c[l].a2;
+            s1[l] = s[l].s1; s2[l] = s[l].s2;
         }
-        samples[m] = x;
     }
 
-    for (int k = 0; k < n; ++k)
-        states[k] = { s1[k], s2[k] };
+    void store (BiquadState<float>* s) const noexcept
+    {
+        for (int l = 0; l < 4; ++l)
+            s[l] = { s1[l], s2[l] };
+    }
+
+    // Lane l works on sample t - firstSection - l; idle lanes (before the chunk's first sample
+    // reaches them, or after its last one has passed) keep their memories.
+    Float4 step (Float4 x, int t, int firstSection, int length) noexcept
+    {
+        const Float4 y = b0 * x + s1;
+        const Float4 next1 = (b1 * x + s2) - a1 * y;
+        const Float4 next2 = b2 * x - a2 * y;
+        if (t >= firstSection + 3 && t < firstSection + length)
+        {
+            s1 = next1;
+            s2 = next2;
+            return y;
+        }
+        for (int l = 0; l < 4; ++l)
+        {
+            const int sample = t - firstSection - l;
+            if (sample >= 0 && sample < length)
+            {
+                s1[l] = next1[l];
+                s2[l] = next2[l];
+            }
+        }
+        return y;
+    }
+};
+
+// The eight cascaded sections as a wavefront: at step t section k works on sample t - k, so
+// all eight advance together in two vectors of four while each still takes its predecessor's
+// output for the same sample. The recurrence then waits once per sample instead of once per
+// section and sample.
+void biquadCascade (const BiquadCoefficients<float>* sections, BiquadState<float>* states, float* samples, int length) noexcept
+{
+    static_assert (CharacterProfile::maxSections == 8);
+    SectionLanes low (sections, states), high (sections + 4, states + 4);
+    Float4 yLow {}, yHigh {};
+
+    for (int t = 0; t < length + 7; ++t)
+    {
+        const Float4 xLow { t < length ? samples[t] : 0.0f, yLow[0], yLow[1], yLow[2] };
+        const Float4 xHigh { yLow[3], yHigh[0], yHigh[1], yHigh[2] };
+        yLow = low.step (xLow, t, 0, length);
+        yHigh = high.step (xHigh, t, 4, length);
+        if (t >= 7)
+            samples[t - 7] = yHigh[3];
+    }
+
+    low.store (states);
+    high.store (states + 4);
 }
 } // namespace
 
@@ -224,9 +270,7 @@ void applyCharacterToChunk (const float* input, float* output, int length, Chara
     const float gain = profile.outputGain / profile.driveGain;
     for (int m = 0; m < length; ++m)
         output[m] = saturate (profile.driveGain * input[m]) * gain;
-    static_assert (CharacterProfile::maxSections % 4 == 0);
-    for (size_t i = 0; i + 3 < (size_t) profile.sectionCount; i += 4)
-        biquadQuadPass (profile.sections.data() + i, memory.sections.data() + i, output, length);
+    biquadCascade (profile.sections.data(), memory.sections.data(), output, length);
 }
 
 void blendTowardInput (const float* input, float* output, int length, float amount) noexcept
