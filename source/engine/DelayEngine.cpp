@@ -1,5 +1,7 @@
 #include "DelayEngine.h"
 
+#include "CubicRead.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,16 +30,6 @@ inline float readCubic (const float* segment, int length, double r) noexcept
     return y0 + f * (0.5f * (y1 - ym1) + f * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + f * (0.5f * (y2 - ym1) + 1.5f * (y0 - y1))));
 }
 
-// The same Catmull-Rom read written as four weights of the fraction, shared by every tap
-// that reads at the same delay in this sample.
-inline void cubicWeights (float f, float (&w)[4]) noexcept
-{
-    const float f2 = f * f, f3 = f2 * f;
-    w[0] = -0.5f * f + f2 - 0.5f * f3;
-    w[1] = 1.0f - 2.5f * f2 + 1.5f * f3;
-    w[2] = 0.5f * f + 2.0f * f2 - 1.5f * f3;
-    w[3] = -0.5f * f2 + 0.5f * f3;
-}
 } // namespace
 
 DelayEngine::DelayEngine()

@@ -1,0 +1,378 @@
+// Measures our pitch shifter next to Rubber Band (R3 engine, short window, high-quality pitch)
+// on the same signals: pitch accuracy, level and worst spur of a sine, the residual of a chord
+// after removing the expected partials, how far ticks smear, where a burst arrives against the
+// reported latency, CPU per stereo instance, and the cost of a reset. Run by hand:
+//   build/test/bench/mirvane-shifter-bench [--quick]
+#include "engine/FftPlan.h"
+#include "engine/PitchShifter.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int chunk = 512;
+
+using Signal = std::vector<float>;
+
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// One shifter under test: processes a mono signal (fed to both channels) and returns the left
+// output, one sample per input sample, plus what it reports as its latency.
+struct Shifter
+{
+    virtual ~Shifter() = default;
+    virtual Signal run (const Signal& input) = 0;
+    virtual double reportedLatency() const = 0;
+    virtual void reset() = 0;
+};
+
+struct OurShifter : Shifter
+{
+    PitchShifter shifter;
+    OurShifter (double sr, double factor) { shifter.configure ((int) (0.06 * sr), (int) (0.015 * sr), factor); }
+
+    Signal run (const Signal& input) override
+    {
+        Signal left (input.size()), right (input.size());
+        for (size_t start = 0; start < input.size(); start += chunk)
+        {
+            const int n = (int) std::min<size_t> (chunk, input.size() - start);
+            const float* in[2] = { input.data() + start, input.data() + start };
+            float* out[2] = { left.data() + start, right.data() + start };
+            shifter.process (in, out, n);
+        }
+        return left;
+    }
+    double reportedLatency() const override { return shifter.inputLatency() + shifter.outputLatency(); }
+    void reset() override { shifter.reset(); }
+};
+
+struct RubberBandShifter : Shifter
+{
+    RubberBand::RubberBandStretcher stretcher;
+    RubberBandShifter (double sr, double factor)
+        : stretcher ((size_t) sr, 2,
+                     RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFiner
+                         | RubberBand::RubberBandStretcher::OptionWindowShort | RubberBand::RubberBandStretcher::OptionPitchHighQuality,
+                     1.0, factor)
+    {
+        stretcher.setMaxProcessSize (chunk);
+    }
+
+    // Output comes as the stretcher makes it; the start is padded with silence so the result
+    // lines up sample for sample with a fixed-latency shifter.
+    Signal run (const Signal& input) override
+    {
+        Signal output;
+        output.reserve (input.size() + 8 * chunk);
+        std::vector<float> left (chunk), right (chunk);
+        for (size_t start = 0; start < input.size(); start += chunk)
+        {
+            const int n = (int) std::min<size_t> (chunk, input.size() - start);
+            const float* in[2] = { input.data() + start, input.data() + start };
+            stretcher.process (in, (size_t) n, false);
+            const size_t produced = input.size() > output.size() ? 0 : 0;
+            (void) produced;
+            for (int available = stretcher.available(); available > 0; available = stretcher.available())
+            {
+                const int take = std::min (available, chunk);
+                float* out[2] = { left.data(), right.data() };
+                stretcher.retrieve (out, (size_t) take);
+                output.insert (output.end(), left.begin(), left.begin() + take);
+            }
+        }
+        Signal aligned (input.size(), 0.0f);
+        const size_t missing = input.size() > output.size() ? input.size() - output.size() : 0;
+        std::copy (output.begin(), output.begin() + (long) (input.size() - missing), aligned.begin() + (long) missing);
+        return aligned;
+    }
+    double reportedLatency() const override { return (double) stretcher.getStartDelay(); }
+    void reset() override { stretcher.reset(); }
+};
+
+std::unique_ptr<Shifter> makeShifter (bool ours, double sr, double factor)
+{
+    if (ours)
+        return std::make_unique<OurShifter> (sr, factor);
+    return std::make_unique<RubberBandShifter> (sr, factor);
+}
+
+Signal tones (const std::vector<double>& frequencies, double amplitude, double seconds, double sr)
+{
+    Signal s ((size_t) (seconds * sr));
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        double v = 0.0;
+        for (const double f : frequencies)
+            v += amplitude * std::sin (2.0 * pi * f * (double) i / sr);
+        s[i] = (float) v;
+    }
+    return s;
+}
+
+// Frequency from the upward zero crossings of a clean tone, interpolated between samples.
+double measuredFrequency (const Signal& x, size_t from, size_t to, double sr)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * sr / (last - first) : 0.0;
+}
+
+double rms (const Signal& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (to - from));
+}
+
+// Strongest component more than 10 Hz away from the tone, relative to the tone, in dB.
+double worstSpur (const Signal& x, size_t from, double sr, double toneFrequency)
+{
+    constexpr int size = 32768;
+    FftPlan fft (size);
+    for (int i = 0; i < size; ++i)
+    {
+        const double p = 2.0 * pi * i / size;
+        const double window = 0.35875 - 0.48829 * std::cos (p) + 0.14128 * std::cos (2 * p) - 0.01168 * std::cos (3 * p);
+        fft.timeData()[i] = (float) (x[from + (size_t) i] * window);
+    }
+    fft.forward();
+    double tone = 0.0, spur = 0.0;
+    for (int k = 1; k < fft.numBins(); ++k)
+    {
+        const double power = std::norm (fft.bins()[k]);
+        if (std::abs (k * sr / size - toneFrequency) <= 10.0)
+            tone = std::max (tone, power);
+        else
+            spur = std::max (spur, power);
+    }
+    return 10.0 * std::log10 (std::max (spur, 1e-30) / tone);
+}
+
+// Energy left after a least-squares fit of sines at the expected frequencies, relative to
+// the signal's energy, in dB.
+double chordResidual (const Signal& x, size_t from, size_t to, double sr, const std::vector<double>& frequencies)
+{
+    const size_t basisCount = 2 * frequencies.size();
+    std::vector<double> normal (basisCount * basisCount, 0.0), rhs (basisCount, 0.0), basis (basisCount);
+    for (size_t i = from; i < to; ++i)
+    {
+        for (size_t f = 0; f < frequencies.size(); ++f)
+        {
+            const double phase = 2.0 * pi * frequencies[f] * (double) i / sr;
+            basis[2 * f] = std::cos (phase);
+            basis[2 * f + 1] = std::sin (phase);
+        }
+        for (size_t a = 0; a < basisCount; ++a)
+        {
+            rhs[a] += basis[a] * x[i];
+            for (size_t b = 0; b < basisCount; ++b)
+                normal[a * basisCount + b] += basis[a] * basis[b];
+        }
+    }
+    // Gaussian elimination; the system is small and well conditioned.
+    for (size_t c = 0; c < basisCount; ++c)
+        for (size_t r = c + 1; r < basisCount; ++r)
+        {
+            const double m = normal[r * basisCount + c] / normal[c * basisCount + c];
+            for (size_t k = c; k < basisCount; ++k)
+                normal[r * basisCount + k] -= m * normal[c * basisCount + k];
+            rhs[r] -= m * rhs[c];
+        }
+    std::vector<double> coefficient (basisCount);
+    for (size_t c = basisCount; c-- > 0;)
+    {
+        double v = rhs[c];
+        for (size_t k = c + 1; k < basisCount; ++k)
+            v -= normal[c * basisCount + k] * coefficient[k];
+        coefficient[c] = v / normal[c * basisCount + c];
+    }
+    double residual = 0.0, total = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        double fit = 0.0;
+        for (size_t f = 0; f < frequencies.size(); ++f)
+        {
+            const double phase = 2.0 * pi * frequencies[f] * (double) i / sr;
+            fit += coefficient[2 * f] * std::cos (phase) + coefficient[2 * f + 1] * std::sin (phase);
+        }
+        residual += (x[i] - fit) * (x[i] - fit);
+        total += (double) x[i] * x[i];
+    }
+    return 10.0 * std::log10 (std::max (residual, 1e-30) / total);
+}
+
+double energyCentroid (const Signal& x, size_t from, size_t to)
+{
+    double sum = 0.0, weighted = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        sum += (double) x[i] * x[i];
+        weighted += (double) x[i] * x[i] * (double) i;
+    }
+    return weighted / sum;
+}
+
+struct Row
+{
+    double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyErrorMs, cpuMsPerSecond;
+};
+
+constexpr double toneFrequency = 440.0;
+const std::vector<double> chord { 261.63, 329.63, 392.00, 523.25 };
+
+Row measure (bool ours, double sr, int semitones)
+{
+    const double factor = std::pow (2.0, semitones / 12.0);
+    Row row {};
+    const auto steady = [&] (double seconds) { return (size_t) (seconds * sr); };
+
+    {
+        auto s = makeShifter (ours, sr, factor);
+        const Signal out = s->run (tones ({ toneFrequency }, 0.5, 2.5, sr));
+        const double f = measuredFrequency (out, steady (0.8), steady (2.3), sr);
+        row.centsError = 1200.0 * std::log2 (f / (toneFrequency * factor));
+        row.levelDb = 20.0 * std::log10 (rms (out, steady (0.8), steady (2.3)) / (0.5 / std::sqrt (2.0)));
+        row.spurDb = worstSpur (out, steady (0.8), sr, toneFrequency * factor);
+    }
+    {
+        auto s = makeShifter (ours, sr, factor);
+        const Signal out = s->run (tones (chord, 0.2, 2.5, sr));
+        std::vector<double> shifted;
+        for (const double f : chord)
+            shifted.push_back (f * factor);
+        row.chordDb = chordResidual (out, steady (0.8), steady (2.3), sr, shifted);
+        if (std::getenv ("CHORD_DEBUG"))
+            for (double t = 0.8; t < 2.2; t += 0.1)
+                std::printf ("  %.1f s: %.1f dB\n", t, chordResidual (out, steady (t), steady (t + 0.1), sr, shifted));
+    }
+    {
+        // A Hann-shaped 1 kHz burst: its energy centroid must arrive one latency later.
+        auto s = makeShifter (ours, sr, factor);
+        Signal in ((size_t) (1.5 * sr), 0.0f);
+        const size_t start = steady (0.3), length = steady (0.03);
+        for (size_t i = 0; i < length; ++i)
+            in[start + i] = (float) (0.5 * (0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) length))
+                                     * std::sin (2.0 * pi * 1000.0 * (double) i / sr));
+        const Signal out = s->run (in);
+        const double delay = energyCentroid (out, 0, out.size()) - energyCentroid (in, 0, in.size());
+        row.latencyErrorMs = 1000.0 * (delay - s->reportedLatency()) / sr;
+    }
+    {
+        // Single-sample ticks 300 ms apart; each is judged from 50 ms before its peak to 250 ms after.
+        auto s = makeShifter (ours, sr, factor);
+        Signal in (steady (3.0), 0.0f);
+        std::vector<size_t> ticks;
+        for (double t = 0.4; t < 2.5; t += 0.3)
+        {
+            ticks.push_back (steady (t));
+            in[ticks.back()] = 1.0f;
+        }
+        const Signal out = s->run (in);
+        const double latency = s->reportedLatency();
+        row.tickAfter10msDb = -300.0;
+        for (const size_t tick : ticks)
+        {
+            const size_t expected = tick + (size_t) latency;
+            size_t peak = expected - steady (0.03);
+            for (size_t i = peak; i < expected + steady (0.03); ++i)
+                if (std::abs (out[i]) > std::abs (out[peak]))
+                    peak = i;
+            const size_t from = peak - steady (0.05), to = peak + steady (0.25);
+            double total = 0.0, after = 0.0;
+            for (size_t i = from; i < to; ++i)
+            {
+                total += (double) out[i] * out[i];
+                if (i > peak + steady (0.01))
+                    after += (double) out[i] * out[i];
+            }
+            row.tickAfter10msDb = std::max (row.tickAfter10msDb, 10.0 * std::log10 (std::max (after, 1e-30) / total));
+            double cumulative = 0.0;
+            for (size_t i = from; i < to; ++i)
+            {
+                cumulative += (double) out[i] * out[i];
+                if (cumulative >= 0.99 * total)
+                {
+                    row.tick99Ms = std::max (row.tick99Ms, 1000.0 * ((double) i - (double) peak) / sr);
+                    break;
+                }
+            }
+        }
+    }
+    {
+        auto s = makeShifter (ours, sr, factor);
+        const Signal in = tones (chord, 0.2, 10.0, sr);
+        s->run (Signal (steady (0.5), 0.0f));
+        const double before = cpuSeconds();
+        s->run (in);
+        row.cpuMsPerSecond = 1000.0 * (cpuSeconds() - before) / 10.0;
+    }
+    return row;
+}
+
+double resetMilliseconds (bool ours, double sr, double factor)
+{
+    auto s = makeShifter (ours, sr, factor);
+    s->run (tones (chord, 0.2, 1.0, sr));
+    const auto before = std::chrono::steady_clock::now();
+    constexpr int repeats = 20;
+    for (int i = 0; i < repeats; ++i)
+        s->reset();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count() / repeats;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
+    const std::vector<int> shifts { -24, -12, -5, 7, 12, 24 };
+    const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 48000.0, 44100.0 };
+
+    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %9s %8s\n", "rate", "shift", "shifter", "cents", "level",
+                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency", "CPU ms/s");
+    for (const double sr : rates)
+        for (const int shift : shifts)
+            for (const bool ours : { true, false })
+            {
+                if (quick && ! ours)
+                    continue;
+                const Row r = measure (ours, sr, shift);
+                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %+7.2fms %8.2f\n", sr / 1000.0, shift,
+                             ours ? "Mirvane" : "RubberBand", r.centsError, r.levelDb, r.spurDb, r.chordDb,
+                             r.tickAfter10msDb, r.tick99Ms, r.latencyErrorMs, r.cpuMsPerSecond);
+                std::fflush (stdout);
+            }
+
+    std::printf ("\nreset (48 kHz, +12): Mirvane %.3f ms, RubberBand %.3f ms\n", resetMilliseconds (true, 48000.0, 2.0),
+                 quick ? 0.0 : resetMilliseconds (false, 48000.0, 2.0));
+    return 0;
+}

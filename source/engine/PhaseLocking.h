@@ -1,0 +1,43 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+// What one channel of a phase vocoder remembers from its previous frame.
+struct PhaseLockHistory
+{
+    std::vector<std::complex<float>> analysis;   // last frame's spectrum as analysed
+    std::vector<std::complex<float>> synthesis;  // last frame's spectrum as sent out
+    std::vector<float> power;                    // scratch: this frame's |X|^2 per bin
+    std::vector<int> peaks;                      // scratch: this frame's peak bins
+    std::vector<std::complex<float>> rotations;  // scratch: one rotation per peak
+    std::vector<std::complex<float>> current;    // scratch: this frame's spectrum as analysed
+    double previousEnergy = 0.0;
+    int transientFrames = 0;     // frames still to follow a placed onset bin by bin
+    bool onsetPending = false;   // an onset was seen but could not be placed inside its frame yet
+
+    void allocate (int numBins);
+    void clear() noexcept;
+};
+
+// How frames move from analysis to synthesis: for an FFT of `fftSize`, frames are
+// `synthesisHop` FFT samples apart in the output (their distance in the input is given per frame).
+struct PhaseLockGeometry
+{
+    int fftSize = 0;
+    int usedBins = 0;  // bins from here up are silenced (they would alias after resampling)
+    double synthesisHop = 1.0;
+    int synthesisLength = 0;  // the centred part of each frame that reaches the output
+};
+
+// Moves every bin of `bins`, analysed `analysisHop` FFT samples after the previous frame, from
+// its analysed phase to the phase it must have one synthesis hop after the previous frame.
+// Partials keep each spectral peak's neighbourhood locked to the peak (identity phase
+// locking), so they stay clean instead of smearing into phasiness. A frame whose energy jumps
+// (an onset) starts afresh from its analysed phases, moved so that the onset, found
+// `onsetOffset` FFT samples from the frame's centre, lands where the stretch puts it; until the
+// onset has left the window every bin then follows its own phase, which keeps it one sharp
+// event instead of scattering it across the frame. Returns how many FFT samples the frame was
+// delayed by (circularly: samples pushed past one end come back at the other), 0 if none.
+double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& geometry, int analysisHop, double onsetOffset,
+                 PhaseLockHistory& history) noexcept;

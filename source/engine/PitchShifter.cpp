@@ -1,0 +1,278 @@
+#include "PitchShifter.h"
+
+#include "CubicRead.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+// Samples a cubic read reaches around its position (one behind, two ahead) plus one for the
+// rounding of frame positions.
+constexpr int cubicReach = 3;
+
+// Shifting down two octaves could analyse six blocks' worth of FFT samples; four resolve the
+// partials that matter at a third less cost.
+constexpr double maxDownFftBlocks = 4.0;
+
+std::int64_t ringSizeFor (double samples)
+{
+    std::int64_t size = 1;
+    while ((double) size < samples)
+        size *= 2;
+    return size;
+}
+
+std::vector<float> hannWindow (int length)
+{
+    std::vector<float> window ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / length));
+    return window;
+}
+
+inline std::size_t ringIndex (std::int64_t position, std::int64_t mask) noexcept
+{
+    return (std::size_t) ((std::uint64_t) position & (std::uint64_t) mask);
+}
+
+inline float readRingCubic (const std::vector<float>& ring, std::int64_t mask, double position) noexcept
+{
+    const double whole = std::floor (position);
+    const auto base = (std::int64_t) whole;
+    float w[4];
+    cubicWeights ((float) (position - whole), w);
+    return w[0] * ring[ringIndex (base - 1, mask)] + w[1] * ring[ringIndex (base, mask)]
+           + w[2] * ring[ringIndex (base + 1, mask)] + w[3] * ring[ringIndex (base + 2, mask)];
+}
+} // namespace
+
+void PitchShifter::configure (int newBlockLength, int newInterval, double transposeFactor)
+{
+    blockLength = std::max (16, newBlockLength);
+    interval = std::clamp (newInterval, 1, blockLength / 2);
+    factor = transposeFactor;
+    passThrough = factor == 1.0;
+    stretchUp = factor > 1.0;
+    outputRate = stretchUp ? factor : 1.0;
+
+    // The analysis window spans as much input as the one-block latency allows once the
+    // synthesis window (one block of output) is paid for: shifting up, one block plus what the
+    // faster read saves; shifting down, one block of input read slower (so more FFT samples).
+    const int synthesisLength = stretchUp || passThrough ? blockLength : blockLength / 2;
+    if (passThrough)
+        fftSize = blockLength;
+    else if (stretchUp)
+        fftSize = fastFftSizeAtMost ((int) (2.0 * blockLength - synthesisLength / factor) - 4 * cubicReach);
+    else
+        fftSize = fastFftSizeAtMost ((int) std::min ((2.0 * blockLength - synthesisLength - 4 * cubicReach) / factor,
+                                                     maxDownFftBlocks * blockLength));
+    synthesisStart = fftSize / 2 - synthesisLength / 2;
+
+    geometry.fftSize = fftSize;
+    geometry.usedBins = (int) std::ceil (fftSize / (2.0 * std::max (factor, 1.0 / factor)));
+    geometry.synthesisHop = interval;
+    geometry.synthesisLength = synthesisLength;
+
+    // Overlap-adding frames `interval` apart sums the product of both windows periodically;
+    // dividing by that sum makes the reconstruction exact.
+    analysisWindow = hannWindow (fftSize);
+    synthesisWindow = hannWindow (synthesisLength);
+    std::vector<double> overlapSum ((size_t) interval, 0.0);
+    const int firstOffset = synthesisStart - fftSize / 2;
+    const auto phaseOf = [&] (int i) { return (size_t) (((firstOffset + i) % interval + interval) % interval); };
+    for (int i = 0; i < synthesisLength; ++i)
+        overlapSum[phaseOf (i)] += (double) analysisWindow[(size_t) (synthesisStart + i)] * synthesisWindow[(size_t) i];
+    for (int i = 0; i < synthesisLength; ++i)
+        synthesisWindow[(size_t) i] = (float) (synthesisWindow[(size_t) i] / (overlapSum[phaseOf (i)] * fftSize));
+
+    if (passThrough)
+    {
+        analysisWindow.clear();
+        synthesisWindow.clear();
+    }
+    for (int c = 0; c < numChannels; ++c)
+    {
+        ffts[(size_t) c] = passThrough ? FftPlan() : FftPlan (fftSize);
+        histories[(size_t) c].allocate (passThrough ? 0 : fftSize / 2 + 1);
+    }
+
+    const double inputSpan = passThrough ? blockLength + maxChunk : stretchUp ? fftSize + maxChunk : maxChunk;
+    const double analysisSpan = passThrough || stretchUp ? 0.0 : fftSize + maxChunk / factor;
+    const double outputSpan = passThrough ? 0.0 : outputRate * (blockLength + maxChunk) + synthesisLength;
+    inputMask = ringSizeFor (inputSpan + 4 * cubicReach) - 1;
+    analysisMask = ringSizeFor (analysisSpan + 4 * cubicReach) - 1;
+    outputMask = ringSizeFor (outputSpan + 4 * cubicReach) - 1;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        inputRing[(size_t) c].assign ((size_t) inputMask + 1, 0.0f);
+        analysisRing[(size_t) c].assign (analysisSpan > 0.0 ? (size_t) analysisMask + 1 : 0, 0.0f);
+        outputRing[(size_t) c].assign (outputSpan > 0.0 ? (size_t) outputMask + 1 : 0, 0.0f);
+    }
+    reset();
+}
+
+std::size_t PitchShifter::memoryBytes() const
+{
+    std::size_t bytes = (analysisWindow.capacity() + synthesisWindow.capacity()) * sizeof (float);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& h = histories[(size_t) c];
+        bytes += (inputRing[(size_t) c].capacity() + analysisRing[(size_t) c].capacity()
+                  + outputRing[(size_t) c].capacity() + h.power.capacity()) * sizeof (float);
+        bytes += (h.analysis.capacity() + h.synthesis.capacity() + h.rotations.capacity() + h.current.capacity()) * sizeof (std::complex<float>);
+        bytes += h.peaks.capacity() * sizeof (int) + ffts[(size_t) c].bufferBytes();
+    }
+    return bytes;
+}
+
+void PitchShifter::reset() noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (auto* ring : { &inputRing[(size_t) c], &analysisRing[(size_t) c], &outputRing[(size_t) c] })
+            std::fill (ring->begin(), ring->end(), 0.0f);
+        histories[(size_t) c].clear();
+    }
+    samplesIn = 0;
+    analysisSamples = 0;
+
+    // Output sample n reads the overlap-added buffer at outputRate * (n - blockLength). The
+    // first frame is the first that reaches analysis sample 0: earlier ones hold only silence.
+    nextFrame = 0;
+    while (frameStart (nextFrame - 1) + fftSize > 0)
+        --nextFrame;
+    outputCleared = (std::int64_t) std::floor (-outputRate * blockLength) - cubicReach;
+}
+
+// Frames sit `interval` apart in the output buffer, so interval / factor apart in the analysed
+// samples, rounded to whole samples: the phase vocoder is told each frame's actual distance.
+std::int64_t PitchShifter::frameStart (std::int64_t frame) const noexcept
+{
+    return (std::int64_t) std::llround ((double) frame * interval / factor) - fftSize / 2;
+}
+
+void PitchShifter::process (const float* const* input, float* const* output, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += maxChunk)
+    {
+        const int length = std::min (maxChunk, numSamples - start);
+        const float* in[numChannels] = { input[0] + start, input[1] + start };
+        float* out[numChannels] = { output[0] + start, output[1] + start };
+        processChunk (in, out, length);
+    }
+}
+
+void PitchShifter::processChunk (const float* const* input, float* const* output, int numSamples) noexcept
+{
+    // All input is stored before any output is written, so input and output may share memory.
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            inputRing[(size_t) c][ringIndex (samplesIn + i, inputMask)] = input[c][i];
+    samplesIn += numSamples;
+    const std::int64_t firstOut = samplesIn - numSamples;
+
+    if (passThrough)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                output[c][i] = inputRing[(size_t) c][ringIndex (firstOut + i - blockLength, inputMask)];
+        return;
+    }
+
+    if (stretchUp)
+        analysisSamples = samplesIn;
+    else
+        resampleInput();
+
+    // A frame is made as soon as its samples are complete; with one block of latency that is
+    // always before the first output it touches is read.
+    while (frameStart (nextFrame) + fftSize <= analysisSamples)
+    {
+        const int analysisHop = (int) std::max<std::int64_t> (1, frameStart (nextFrame) - frameStart (nextFrame - 1));
+        for (int c = 0; c < numChannels; ++c)
+        {
+            analyseFrame (c, nextFrame);
+            synthesiseFrame (c, nextFrame, analysisHop);
+        }
+        ++nextFrame;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            output[c][i] = readOutput (c, firstOut + i);
+    clearConsumedOutput ((std::int64_t) std::floor (outputRate * (double) (samplesIn - 1 - blockLength)) - 1);
+}
+
+// Shifting down, the input is read `factor` samples per step, which lowers every frequency by
+// the factor and lengthens the signal; the frames of that are later squeezed back together.
+void PitchShifter::resampleInput() noexcept
+{
+    for (;; ++analysisSamples)
+    {
+        const double position = (double) analysisSamples * factor;
+        if ((std::int64_t) position + 2 >= samplesIn)
+            break;
+        for (int c = 0; c < numChannels; ++c)
+            analysisRing[(size_t) c][ringIndex (analysisSamples, analysisMask)] = readRingCubic (inputRing[(size_t) c], inputMask, position);
+    }
+}
+
+void PitchShifter::analyseFrame (int channel, std::int64_t frame) noexcept
+{
+    const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
+    const std::int64_t mask = stretchUp ? inputMask : analysisMask;
+    const std::int64_t first = frameStart (frame);
+    float* time = ffts[(size_t) channel].timeData();
+    double energy = 0.0, moment = 0.0;
+    for (int m = 0; m < fftSize; ++m)
+    {
+        const float value = ring[ringIndex (first + m, mask)] * analysisWindow[(size_t) m];
+        time[m] = value;
+        energy += (double) value * value;
+        moment += (double) value * value * m;
+    }
+    // Where the frame's energy sits: at an onset, that is where the onset is.
+    onsetOffsets[(size_t) channel] = energy > 0.0 ? moment / energy - 0.5 * fftSize : 0.0;
+}
+
+void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept
+{
+    const auto& fft = ffts[(size_t) channel];
+    fft.forward();
+    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onsetOffsets[(size_t) channel], histories[(size_t) channel]);
+    fft.inverse();
+
+    // A delayed frame is a shift, not a rotation: what went past one end must not come back
+    // at the other.
+    float* shifted = fft.timeData();
+    if (delay > 0.0)
+        std::fill (shifted, shifted + (int) std::min<double> (fftSize, std::ceil (delay)), 0.0f);
+    else if (delay < 0.0)
+        std::fill (shifted + (int) std::max<double> (0.0, fftSize + std::floor (delay)), shifted + fftSize, 0.0f);
+
+    // Samples before the consumed mark were read already; their slots now hold later output.
+    auto& ring = outputRing[(size_t) channel];
+    const float* time = fft.timeData() + synthesisStart;
+    const std::int64_t firstPosition = frame * interval - fftSize / 2 + synthesisStart;
+    const int synthesisLength = (int) synthesisWindow.size();
+    for (int i = (int) std::clamp<std::int64_t> (outputCleared - firstPosition, 0, synthesisLength); i < synthesisLength; ++i)
+        ring[ringIndex (firstPosition + i, outputMask)] += time[i] * synthesisWindow[(size_t) i];
+}
+
+float PitchShifter::readOutput (int channel, std::int64_t sample) const noexcept
+{
+    const auto& ring = outputRing[(size_t) channel];
+    if (! stretchUp)
+        return ring[ringIndex (sample - blockLength, outputMask)];
+    return readRingCubic (ring, outputMask, outputRate * (double) (sample - blockLength));
+}
+
+void PitchShifter::clearConsumedOutput (std::int64_t upTo) noexcept
+{
+    for (; outputCleared < upTo; ++outputCleared)
+        for (auto& ring : outputRing)
+            ring[ringIndex (outputCleared, outputMask)] = 0.0f;
+}

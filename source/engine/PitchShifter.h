@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FftPlan.h"
+#include "PhaseLocking.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A stereo pitch shifter with a fixed transpose factor. It returns one output sample for every
+// input sample, delays everything by exactly one block (its input plus output latency), never
+// allocates or locks once configured, and is silent again after reset().
+//
+// Inside it is a phase vocoder with identity phase locking. Shifting up, it stretches the
+// input in time and reads the stretch back faster; shifting down, it reads the input slower
+// and squeezes the frames of that back together. Either way every frame's
+// analysis window ends no later than one block after the output it feeds, which is what keeps
+// the latency at one block for every factor.
+class PitchShifter
+{
+public:
+    static constexpr int numChannels = 2;
+    // Longest run process() handles in one pass; longer calls are split.
+    static constexpr int maxChunk = 512;
+
+    // Allocates everything for frames of `blockLength` samples, `interval` samples apart in
+    // the output, transposing by `transposeFactor` (2 is an octave up).
+    void configure (int blockLength, int interval, double transposeFactor);
+
+    int inputLatency() const { return blockLength / 2; }
+    int outputLatency() const { return blockLength - blockLength / 2; }
+
+    void process (const float* const* input, float* const* output, int numSamples) noexcept;
+    void reset() noexcept;
+
+    // Heap memory this shifter holds.
+    std::size_t memoryBytes() const;
+
+private:
+    void processChunk (const float* const* input, float* const* output, int numSamples) noexcept;
+    void resampleInput() noexcept;
+    std::int64_t frameStart (std::int64_t frame) const noexcept;
+    void analyseFrame (int channel, std::int64_t frame) noexcept;
+    void synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
+    float readOutput (int channel, std::int64_t sample) const noexcept;
+    void clearConsumedOutput (std::int64_t upTo) noexcept;
+
+    int blockLength = 0;
+    int interval = 0;
+    double factor = 1.0;
+    bool passThrough = true;  // a factor of 1 only delays
+    bool stretchUp = false;   // shifting up: frames come straight from the input
+
+    // Output-buffer samples per input sample: the factor when shifting up (the buffer holds the
+    // input stretched in time), else 1.
+    double outputRate = 1.0;
+    int fftSize = 0;
+    int synthesisStart = 0;  // first FFT sample that the synthesis window covers
+
+    std::vector<float> analysisWindow;   // fftSize
+    std::vector<float> synthesisWindow;  // with overlap normalisation and 1/fftSize folded in
+    PhaseLockGeometry geometry;
+
+    std::array<FftPlan, numChannels> ffts;
+    std::array<PhaseLockHistory, numChannels> histories;
+    std::array<double, numChannels> onsetOffsets {};  // energy centre of the frame being made
+
+    // Rings indexed by absolute sample count: the input; the samples frames are cut from (the
+    // input itself shifting up, the input read `factor` samples per step shifting down); and the
+    // overlap-added output.
+    std::array<std::vector<float>, numChannels> inputRing, analysisRing, outputRing;
+    std::int64_t inputMask = 0, analysisMask = 0, outputMask = 0;
+    std::int64_t samplesIn = 0;
+    std::int64_t analysisSamples = 0;
+    std::int64_t nextFrame = 0;
+    std::int64_t outputCleared = 0;
+};
