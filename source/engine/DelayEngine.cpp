@@ -55,6 +55,7 @@ void DelayEngine::prepare (double sampleRate)
     activeProfile = makeCharacterProfile (cachedMode, sampleRate);
     colourProfile = makeCharacterProfile (tapeMode, sampleRate);
     modulation.measureNormaliser (colourProfile, sampleRate);
+    shifterBank.prepare (sampleRate);
     reset();
 }
 
@@ -69,6 +70,9 @@ void DelayEngine::reset()
     previousPingPongInput = false;
     chainMemory = {};
     chainColourMemory = {};
+    pitchedMemory = {};
+    pitchedColourMemory = {};
+    shifterBank.reset();
     modulation.reset();
     firstBlock = true;
 }
@@ -108,6 +112,8 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
             clearSegment (tap.lineChannel, tap.segment);
             chainMemory[(size_t) i] = {};
             chainColourMemory[(size_t) i] = {};
+            pitchedMemory[(size_t) i] = {};
+            pitchedColourMemory[(size_t) i] = {};
         }
         active = true;
     }
@@ -240,8 +246,17 @@ void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
                                     chainMemory[(size_t) tapIndex], chainColourMemory[(size_t) tapIndex],
                                     tap.index, mode, colour, activeProfile, colourProfile);
 
-    // Levels move linearly across the block, so a redrawn curve never clicks. Pitched repeats
-    // will pass through the pitch-shifter bank here; until it exists they play unpitched.
+    // The chain carries the repeat on whether or not it is pitched; a pitched repeat is heard
+    // only through its shifter.
+    if (tap.pitch != 0)
+    {
+        for (int m = 0; m < length; ++m)
+            output[m] *= chunkGain[(size_t) m];
+        feedShifter (tapIndex, tap, length, mode, colour);
+        return;
+    }
+
+    // Levels move linearly across the block, so a redrawn curve never clicks.
     const float startLevel = rememberedLevels[(size_t) tapIndex];
     const float levelChange = tap.level - startLevel;
     for (int m = 0; m < length; ++m)
@@ -250,6 +265,49 @@ void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
         output[m] = y;
         wet[m] += y * (startLevel + levelChange * chunkRamp[(size_t) m]);
     }
+}
+
+// A pitched repeat reads its segment a second time, one shifter latency later than its own
+// time, so that it leaves the shifter on time. The chunk has been written already: that is
+// safe because the shifter latency is longer than a chunk, so nothing this read needs was
+// overwritten within the chunk.
+void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
+{
+    const float* segment = lines[(size_t) tap.lineChannel].data() + segmentOffsets[(size_t) tap.segment];
+    const int segmentLength = segmentLengths[(size_t) tap.segment];
+    const double maxDelay = segmentLength - 4.0;
+    const double spreadSamples = tap.spreadDeltaMs * rate / 1000.0;
+    const auto& delays = chunkDelay[(size_t) tap.lineChannel];
+    int writePosition = writePositions[(size_t) tap.lineChannel][(size_t) tap.segment] - length;
+    if (writePosition < 0)
+        writePosition += segmentLength;
+
+    for (int m = 0; m < length; ++m)
+    {
+        const double delay = std::clamp (delays[(size_t) m] + spreadSamples, minDelaySamples, maxDelay);
+        const double ahead = std::max (minDelaySamples, delay - shifterBank.latency());
+        double readPosition = writePosition - ahead;
+        if (readPosition < 0.0)
+            readPosition += segmentLength;
+        chunkReads[(size_t) m] = readCubic (segment, segmentLength, readPosition);
+        if (++writePosition == segmentLength)
+            writePosition = 0;
+    }
+}
+
+void DelayEngine::feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour) noexcept
+{
+    readTapAhead (tap, length);
+    float* pitched = chunkPitched.data();
+    applyCharacterAndColourToChunk (chunkReads.data(), pitched, chunkScratch.data(), length,
+                                    pitchedMemory[(size_t) tapIndex], pitchedColourMemory[(size_t) tapIndex],
+                                    tap.index, mode, colour, activeProfile, colourProfile);
+
+    float* shifterInput = shifterBank.input (tap.pitch, tap.outChannel);
+    const float startLevel = rememberedLevels[(size_t) tapIndex];
+    const float levelChange = tap.level - startLevel;
+    for (int m = 0; m < length; ++m)
+        shifterInput[m] += pitched[m] * chunkGain[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
 }
 
 void DelayEngine::render (const float* const* input, float* const* wet, int channels, int numSamples, int mode,
@@ -280,6 +338,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
                                                     : input[tap.inChannel] + start;
             renderTap (i, tap, source, wet[tap.outChannel] + start, length, mode, colour);
         }
+        shifterBank.renderChunk (wet, channels, start, length);
     }
 
     softLimit (wet, channels, numSamples);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CharacterProfile.h"
+#include "PitchShifterBank.h"
 #include "RepeatTap.h"
 #include "TapeModulation.h"
 
@@ -29,6 +30,9 @@ public:
 
     int segmentLength (int segment) const { return segmentLengths[(size_t) segment]; }
     std::size_t delayLineSamples() const { return lines[0].size(); }
+    // Samples a pitched repeat spends in its shifter; repeats longer than this still arrive on time.
+    int pitchLatency() const { return shifterBank.latency(); }
+    std::size_t shifterBankBytes() const { return shifterBank.memoryBytes(); }
 
 private:
     void startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept;
@@ -38,6 +42,8 @@ private:
     void renderTap (int tapIndex, const RepeatTap& tap, const float* source, float* wet,
                     int length, int mode, float colour) noexcept;
     void readTap (const RepeatTap& tap, const float* source, int length) noexcept;
+    void readTapAhead (const RepeatTap& tap, int length) noexcept;
+    void feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour) noexcept;
     static void softLimit (float* const* wet, int channels, int numSamples) noexcept;
 
     double rate = 48000.0;
@@ -55,10 +61,13 @@ private:
     std::array<float, maxTaps> rememberedLevels {};
     bool firstBlock = true;
 
-    // Per list position: the chain-read memories for the active and the colour profile.
-    // (The pitched-read memories join them with the pitch-shifter bank.)
+    // Per list position: the filter memories of the chain read and of the pitched read, each
+    // for the active and the colour profile.
     std::array<CharacterMemory, maxTaps> chainMemory {};
     std::array<CharacterMemory, maxTaps> chainColourMemory {};
+    std::array<CharacterMemory, maxTaps> pitchedMemory {};
+    std::array<CharacterMemory, maxTaps> pitchedColourMemory {};
+    PitchShifterBank shifterBank;
 
     CharacterProfile activeProfile;
     CharacterProfile colourProfile;
@@ -85,4 +94,5 @@ private:
     std::array<float, chunkSize> chunkMono {};
     std::array<float, chunkSize> chunkReads {};
     std::array<float, chunkSize> chunkScratch {};
+    std::array<float, chunkSize> chunkPitched {};
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <vector>
 
 TEST (DelayEngine, SegmentsHoldTheLongestRepeatTheyCanNeed)
@@ -72,9 +74,126 @@ TEST (DelayEngine, MoreRepeatsJoinWithoutDisturbingTheRunningOnes)
     EXPECT_EQ (steady[1920], 1.0f);
 }
 
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// One full-level repeat per channel at `delayMs`, in Digital, transposed by `semitones`.
+TapList pitchedRepeat (double delayMs, int semitones)
+{
+    static std::array<float, 128> flat {};
+    flat.fill (1.0f);
+    static std::array<int, 64> steps {};
+    steps.fill (semitones);
+    DelayTiming timing;
+    timing.left = { delayMs, 1 };
+    timing.right = { delayMs, 1 };
+    return timing.buildTaps (flat.data(), nullptr, steps.data(), nullptr, false);
+}
+
+// Renders `input` (both channels) in 512-sample blocks and returns the left wet signal.
+std::vector<float> renderLeft (DelayEngine& engine, const std::vector<float>& input, double delaySamples,
+                               const TapList& first, const TapList& later, size_t switchAt)
+{
+    std::vector<float> left (input.size()), right (input.size());
+    for (size_t start = 0; start < input.size(); start += 512)
+    {
+        const int n = (int) std::min<size_t> (512, input.size() - start);
+        const float* in[] = { input.data() + start, input.data() + start };
+        float* wet[] = { left.data() + start, right.data() + start };
+        engine.render (in, wet, 2, n, digitalMode, delaySamples, delaySamples, start < switchAt ? first : later, 0.0f);
+    }
+    return left;
+}
+
+// Amplitude of the component at `frequency` in x[from, from + length), Hann-windowed so that
+// neighbouring tones do not leak in.
+double amplitudeAt (const std::vector<float>& x, size_t from, size_t length, double frequency, double rate)
+{
+    double re = 0.0, im = 0.0, weights = 0.0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) length);
+        const double phase = 2.0 * pi * frequency * (double) i / rate;
+        re += w * x[from + i] * std::cos (phase);
+        im += w * x[from + i] * std::sin (phase);
+        weights += w;
+    }
+    return 2.0 * std::hypot (re, im) / weights;
+}
+
+size_t loudestSample (const std::vector<float>& x)
+{
+    size_t loudest = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs (x[i]) > std::abs (x[loudest]))
+            loudest = i;
+    return loudest;
+}
+} // namespace
+
+// A pitched repeat is read one shifter latency early, so it sounds at its own time; a repeat
+// shorter than that latency can only come as late as the latency.
 TEST (DelayEngine, PitchedRepeatsArriveShiftedOnTime)
 {
-    GTEST_SKIP() << "pending: pitched repeats play unpitched until the pitch-shifter bank is in the engine";
+    const double rate = 48000.0;
+    DelayEngine engine;
+    engine.prepare (rate);
+    const int latency = engine.pitchLatency();
+    ASSERT_EQ (latency, 2880);
+
+    std::vector<float> tone (24000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (float) (0.5 * std::sin (2.0 * pi * 440.0 * (double) i / rate));
+    std::vector<float> click (24000, 0.0f);
+    const size_t clickAt = 4800;
+    click[clickAt] = 1.0f;
+
+    for (double delayMs : { 100.0, 20.0 })
+    {
+        SCOPED_TRACE (delayMs);
+        const double delay = delayMs * rate / 1000.0;
+        const auto taps = pitchedRepeat (delayMs, 12);
+        const double arrival = std::max (delay, (double) latency);
+
+        engine.reset();
+        const auto clicked = renderLeft (engine, click, delay, taps, taps, 0);
+        EXPECT_NEAR ((double) loudestSample (clicked), (double) clickAt + arrival, 0.0005 * rate);
+
+        engine.reset();
+        const auto shifted = renderLeft (engine, tone, delay, taps, taps, 0);
+        const auto steady = (size_t) (arrival + 4096.0);
+        EXPECT_NEAR (amplitudeAt (shifted, steady, 4096, 880.0, rate), 0.5, 0.03);
+        EXPECT_LT (amplitudeAt (shifted, steady, 4096, 440.0, rate), 0.001);
+    }
+}
+
+// A new pitch takes the repeat to another shifter at once; the old one rings out its
+// latency and is then cleared, and a reset silences every shifter.
+TEST (DelayEngine, PitchChangesMoveTheRepeatAndResetSilences)
+{
+    const double rate = 48000.0;
+    DelayEngine engine;
+    engine.prepare (rate);
+    const int latency = engine.pitchLatency();
+
+    std::vector<float> tone (72000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (float) (0.5 * std::sin (2.0 * pi * 440.0 * (double) i / rate));
+    const size_t switchAt = 48128;  // a block boundary
+    const auto wet = renderLeft (engine, tone, 4800.0, pitchedRepeat (100.0, 12), pitchedRepeat (100.0, 7), switchAt);
+
+    const double fifth = 440.0 * std::pow (2.0, 7.0 / 12.0);
+    const size_t soon = switchAt + (size_t) latency + 256, later = switchAt + (size_t) latency + 1024 + 2048;
+    EXPECT_GT (amplitudeAt (wet, soon, 2048, fifth, rate), 0.4);
+    EXPECT_NEAR (amplitudeAt (wet, later, 2048, fifth, rate), 0.5, 0.03);
+    EXPECT_LT (amplitudeAt (wet, later, 2048, 880.0, rate), 0.001);
+
+    engine.reset();
+    const auto silent = renderLeft (engine, std::vector<float> (8192, 0.0f), 4800.0, pitchedRepeat (100.0, 12),
+                                    pitchedRepeat (100.0, 12), 0);
+    for (float v : silent)
+        ASSERT_EQ (v, 0.0f);
 }
 
 TEST (DelayEngine, DelayMemoryFollowsTheSampleRate)

@@ -191,7 +191,8 @@ TEST (BlockPipeline, NoAllocationWhileProcessing)
     juce::Random random (11);
 
     // Every parameter moves now and then: modes, sync, links, EQ types and slopes, width,
-    // imager, ducking; with every equaliser band switched on to begin with.
+    // imager, ducking; with every equaliser band switched on to begin with. The random drawings
+    // move repeats between pitches, so shifters start, switch and ring out all the time.
     const auto& params = h.processor->getParameters();
     for (int section = 0; section < 2; ++section)
         for (int band = 0; band < 6; ++band)
@@ -215,6 +216,22 @@ TEST (BlockPipeline, NoAllocationWhileProcessing)
         AllocationCounter counter;
         h.processor->processBlock (view, midi);
         allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+
+    // Pitched repeats start, hold, and stop: the shifters they used ring out and are reset.
+    for (int pitch : { 12, -7, 0 })
+    {
+        PitchSteps steps;
+        steps.fill (pitch);
+        h.processor->setPitch (steps.data(), -1);
+        for (int block = 0; block < 20; ++block)
+        {
+            auto buffer = input;
+            AllocationCounter counter;
+            h.processor->processBlock (buffer, midi);
+            allocations += counter.count();
+        }
     }
     EXPECT_EQ (allocations, 0);
 

@@ -62,7 +62,7 @@ void loadComponentState (juce::AudioPluginInstance& instance, const juce::Memory
 }
 
 
-juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> plainValues, bool flatCurve)
+juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> plainValues, bool flatCurve, int pitch)
 {
     MirvaneProcessor settings;
     for (const auto& [id, plain] : plainValues)
@@ -76,6 +76,9 @@ juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>
         flat.fill (1.0f);
         settings.setCurve (flat.data(), -1);
     }
+    PitchSteps steps;
+    steps.fill (pitch);
+    settings.setPitch (steps.data(), -1);
     juce::MemoryBlock state;
     settings.getStateInformation (state);
     return state;

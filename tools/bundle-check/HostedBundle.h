@@ -17,4 +17,5 @@ void loadComponentState (juce::AudioPluginInstance& instance, const juce::Memory
 
 // A state block made by an in-process processor (the same code the bundle runs) with the given
 // plain parameter values and, when asked, a flat level curve at full level.
-juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> plainValues, bool flatCurve = true);
+juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> plainValues, bool flatCurve = true,
+                             int pitch = 0);

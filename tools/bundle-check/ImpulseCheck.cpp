@@ -38,3 +38,40 @@ TEST (HostedAudio, ImpulseGivesFourExactCopies)
         instance->releaseResources();
     }
 }
+
+// One repeat an octave up, 100 ms after an impulse: through the shifter it still
+// arrives at its own time, as one sharp click.
+TEST (HostedAudio, OctaveUpRepeatArrivesAtItsTime)
+{
+    const auto state = stateWith ({ { "sync", 0 }, { "timeL", 100 }, { "repeatsL", 1 }, { "mode", 2 }, { "mix", 100 } }, true, 12);
+
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto instance = loadBundle (rate, 512);
+        ASSERT_NE (instance, nullptr);
+        loadComponentState (*instance, state);
+        instance->prepareToPlay (rate, 512);
+
+        juce::AudioBuffer<float> audio (2, (int) (rate * 0.3));
+        audio.clear();
+        audio.setSample (0, 0, 1.0f);
+        audio.setSample (1, 0, 1.0f);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < audio.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, audio.getNumSamples() - start));
+            instance->processBlock (block, midi);
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto* samples = audio.getReadPointer (c);
+            const auto loudest = std::max_element (samples + 1, samples + audio.getNumSamples(),
+                                                   [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            EXPECT_NEAR ((double) (loudest - samples), rate * 0.1, rate * 0.0005) << "channel " << c;
+            EXPECT_GT (std::abs (*loudest), 0.2f) << "channel " << c;
+        }
+        instance->releaseResources();
+    }
+}

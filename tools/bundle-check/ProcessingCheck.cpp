@@ -99,6 +99,22 @@ TEST (HostedProcessing, RatesAndBlockSizesStayFiniteWithoutAllocating)
             }
         }
 
+        // Pitched repeats (a state with every repeat an octave up, then every repeat a fifth
+        // down, then none pitched): shifters start, switch and ring out, still without allocating.
+        for (int pitch : { 12, -7, 0 })
+        {
+            ASSERT_EQ (processor.loadState (stateWith ({ { "repeatsL", 8 } }, false, pitch)), Steinberg::kResultOk);
+            juce::AudioBuffer<float> buffer (c.channels, c.prepared);
+            for (int block = 0; block < std::max (20, 8192 / c.prepared); ++block)
+            {
+                fillNoise (buffer, random);
+                AllocationCounter allocations;
+                ASSERT_EQ (processor.process (buffer.getArrayOfWritePointers(), c.prepared), Steinberg::kResultOk);
+                ASSERT_EQ (allocations.count(), 0) << "pitch " << pitch;
+                ASSERT_TRUE (allFinite (buffer));
+            }
+        }
+
         // Hosts sometimes send more than they announced; the result must still be sound.
         juce::AudioBuffer<float> large (c.channels, c.prepared * 3 + 5);
         fillNoise (large, random);

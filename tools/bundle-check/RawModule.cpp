@@ -1,10 +1,60 @@
 #include "RawModule.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 
 using namespace Steinberg;
+
+namespace
+{
+// A read-only stream over a block of memory, living on the caller's stack.
+class MemoryReadStream : public IBStream
+{
+public:
+    explicit MemoryReadStream (const juce::MemoryBlock& block) : data (block) {}
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto available = (int64) data.getSize() - position;
+        const auto count = (int32) std::max<int64> (0, std::min<int64> (numBytes, available));
+        std::memcpy (buffer, static_cast<const char*> (data.getData()) + position, (size_t) count);
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = count;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == IBStream::kIBSeekSet ? 0 : mode == IBStream::kIBSeekCur ? position : (int64) data.getSize();
+        position = std::clamp<int64> (base + pos, 0, (int64) data.getSize());
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    const juce::MemoryBlock& data;
+    int64 position = 0;
+};
+} // namespace
 
 RawModule::RawModule (const juce::String& bundle)
 {
@@ -104,4 +154,10 @@ tresult RawProcessor::process (float* const* channels, int numSamples)
     data.inputs = &input;
     data.outputs = &output;
     return processor->process (data);
+}
+
+tresult RawProcessor::loadState (const juce::MemoryBlock& state)
+{
+    MemoryReadStream stream (state);
+    return component->setState (&stream);
 }

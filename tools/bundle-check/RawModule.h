@@ -42,6 +42,9 @@ public:
     // Processes the interleaved-free channel pointers in place; returns the VST3 result.
     Steinberg::tresult process (float* const* channels, int numSamples);
 
+    // Hands the component a saved state, as a host restoring a project does.
+    Steinberg::tresult loadState (const juce::MemoryBlock& state);
+
 private:
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PitchShifter.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+// One stereo pitch shifter per semitone from -24 to +24, all made when the engine prepares so
+// that drawing a new pitch never allocates. Repeats add their signal into a shifter's input
+// during a chunk; after the chunk only the shifters that were fed, or are still ringing out
+// their latency, run.
+class PitchShifterBank
+{
+public:
+    static constexpr int numShifters = 49;
+    static constexpr int maxShift = 24;
+    static constexpr int chunkSize = 512;
+
+    // Configures every shifter for this rate (only when the rate changes) and clears them.
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    // Samples by which every shifter delays its input: its input plus output latency.
+    int latency() const { return latencySamples; }
+
+    // The input channel of the shifter for `semitones` (not 0), to add into for this chunk.
+    float* input (int semitones, int channel) noexcept;
+
+    // Runs the shifters fed in this chunk or still ringing out and adds their output to wet
+    // channels 0..channels-1 at [start, start + length).
+    void renderChunk (float* const* wet, int channels, int start, int length) noexcept;
+
+    std::size_t memoryBytes() const;
+
+private:
+    std::array<PitchShifter, numShifters> shifters;
+    std::vector<float> inputs;  // numShifters x 2 channels x chunkSize
+    std::array<std::array<float, chunkSize>, PitchShifter::numChannels> output {};
+    std::array<int, numShifters> runOn {};
+    std::array<bool, numShifters> fed {};
+    double configuredRate = 0.0;
+    int latencySamples = 0;
+};

@@ -1,0 +1,151 @@
+#include "engine/PitchShifter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+PitchShifter makeShifter (double rate, int semitones)
+{
+    PitchShifter shifter;
+    shifter.configure ((int) (0.06 * rate), (int) (0.015 * rate), std::pow (2.0, semitones / 12.0));
+    return shifter;
+}
+
+Stereo run (PitchShifter& shifter, const std::vector<float>& input, int chunk = 512)
+{
+    Stereo out { std::vector<float> (input.size()), std::vector<float> (input.size()) };
+    for (size_t start = 0; start < input.size(); start += (size_t) chunk)
+    {
+        const int n = (int) std::min<size_t> ((size_t) chunk, input.size() - start);
+        const float* in[] = { input.data() + start, input.data() + start };
+        float* o[] = { out.left.data() + start, out.right.data() + start };
+        shifter.process (in, o, n);
+    }
+    return out;
+}
+
+std::vector<float> sine (double frequency, double rate, double seconds)
+{
+    std::vector<float> s ((size_t) (seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = (float) (0.5 * std::sin (2.0 * pi * frequency * (double) i / rate));
+    return s;
+}
+
+// Frequency from upward zero crossings, interpolated between samples.
+double frequencyOf (const std::vector<float>& x, size_t from, size_t to, double rate)
+{
+    double first = -1.0, last = 0.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            last = (double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = last;
+            ++crossings;
+        }
+    return (crossings - 1) * rate / (last - first);
+}
+
+double energyCentre (const std::vector<float>& x)
+{
+    double sum = 0.0, moment = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        sum += (double) x[i] * x[i];
+        moment += (double) x[i] * x[i] * (double) i;
+    }
+    return moment / sum;
+}
+} // namespace
+
+// The contract the engine relies on, over shifts and rates: the pitch is right, the level
+// kept, and a burst comes out exactly one block later.
+TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (int semitones : { -24, -12, -5, 7, 12, 24 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << semitones << " st");
+            auto shifter = makeShifter (rate, semitones);
+            const int latency = (int) (0.06 * rate);
+            EXPECT_EQ (shifter.inputLatency() + shifter.outputLatency(), latency);
+
+            const auto tone = run (shifter, sine (440.0, rate, 1.0));
+            const auto steady = [&] (double s) { return (size_t) (s * rate); };
+            const double expected = 440.0 * std::pow (2.0, semitones / 12.0);
+            EXPECT_NEAR (1200.0 * std::log2 (frequencyOf (tone.left, steady (0.3), steady (0.95), rate) / expected), 0.0, 3.0);
+            double power = 0.0;
+            for (size_t i = steady (0.3); i < steady (0.95); ++i)
+                power += (double) tone.left[i] * tone.left[i];
+            const double rms = std::sqrt (power / (double) (steady (0.95) - steady (0.3)));
+            EXPECT_NEAR (20.0 * std::log10 (rms / (0.5 / std::sqrt (2.0))), 0.0, 1.0);
+            EXPECT_EQ (tone.left, tone.right);
+
+            shifter.reset();
+            std::vector<float> burst (steady (0.6), 0.0f);
+            const size_t start = steady (0.1), length = steady (0.03);
+            for (size_t i = 0; i < length; ++i)
+                burst[start + i] = (float) ((0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) length))
+                                            * std::sin (2.0 * pi * 1000.0 * (double) i / rate));
+            const auto out = run (shifter, burst);
+            EXPECT_NEAR (energyCentre (out.left) - energyCentre (burst), latency, 0.001 * rate);
+        }
+}
+
+// Reset leaves no trace: silence in gives silence out at once, and the shifter then plays
+// exactly as a new one would. How the input is cut into calls never changes the output.
+TEST (PitchShifter, ResetIsCompleteAndChunkingIsInvisible)
+{
+    const double rate = 48000.0;
+    std::vector<float> noise (24000);
+    uint32_t seed = 7;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float) (seed >> 8) / 16777216.0f - 0.5f;
+    }
+
+    for (int semitones : { -7, 12 })
+    {
+        SCOPED_TRACE (semitones);
+        auto used = makeShifter (rate, semitones);
+        run (used, noise);
+        used.reset();
+        const auto silent = run (used, std::vector<float> (4000, 0.0f));
+        for (float v : silent.left)
+            ASSERT_EQ (v, 0.0f);
+
+        used.reset();
+        auto fresh = makeShifter (rate, semitones);
+        const auto expected = run (fresh, noise);
+        EXPECT_EQ (run (used, noise).left, expected.left);
+
+        for (int chunk : { 1, 17, 300 })
+        {
+            auto chunked = makeShifter (rate, semitones);
+            EXPECT_EQ (run (chunked, noise, chunk).left, expected.left) << chunk;
+        }
+    }
+}
+
+TEST (PitchShifter, UnityOnlyDelays)
+{
+    auto shifter = makeShifter (48000.0, 0);
+    std::vector<float> input (6000, 0.0f);
+    input[100] = 1.0f;
+    const auto out = run (shifter, input);
+    for (size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_EQ (out.left[i], i == 100 + 2880 ? 1.0f : 0.0f) << i;
+}
