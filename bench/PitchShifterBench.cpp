@@ -1,10 +1,15 @@
 // Measures our pitch shifter next to Rubber Band (R3 engine, short window, high-quality pitch)
 // on the same signals: pitch accuracy, level and worst spur of a sine, the residual of a chord
 // after removing the expected partials, how far ticks smear, where a burst arrives against the
-// reported latency, CPU per stereo instance, and the cost of a reset. Run by hand:
+// reported latency, CPU per stereo instance, the cost of a reset, and the whole bank's memory.
+// Run by hand:
 //   build/test/bench/mirvane-shifter-bench [--quick]
+// Instructions per sample, counted by callgrind for one shifter on two seconds of a chord:
+//   valgrind --tool=callgrind --toggle-collect="*shiftForInstructionCount*" (then, on the same line)
+//       build/test/bench/mirvane-shifter-bench --one 12 ours      (or: rubberband)
 #include "engine/FftPlan.h"
 #include "engine/PitchShifter.h"
+#include "engine/PitchShifterBank.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,7 +164,8 @@ double rms (const Signal& x, size_t from, size_t to)
 double worstSpur (const Signal& x, size_t from, double sr, double toneFrequency)
 {
     constexpr int size = 32768;
-    FftPlan fft (size);
+    FftScratch scratch (size);
+    FftPlan fft (size, scratch);
     for (int i = 0; i < size; ++i)
     {
         const double p = 2.0 * pi * i / size;
@@ -339,20 +346,61 @@ Row measure (bool ours, double sr, int semitones)
     return row;
 }
 
+// The slowest of many resets, each after the shifter has played.
 double resetMilliseconds (bool ours, double sr, double factor)
 {
     auto s = makeShifter (ours, sr, factor);
-    s->run (tones (chord, 0.2, 1.0, sr));
-    const auto before = std::chrono::steady_clock::now();
-    constexpr int repeats = 20;
-    for (int i = 0; i < repeats; ++i)
+    const Signal music = tones (chord, 0.2, 0.1, sr);
+    double slowest = 0.0;
+    for (int i = 0; i < 50; ++i)
+    {
+        s->run (music);
+        const auto before = std::chrono::steady_clock::now();
         s->reset();
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count() / repeats;
+        slowest = std::max (slowest, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count());
+    }
+    return slowest;
+}
+
+void reportBank (double sr)
+{
+    const auto heapBefore = mallinfo2().uordblks;
+    const auto started = std::chrono::steady_clock::now();
+    auto bank = std::make_unique<PitchShifterBank>();
+    bank->prepare (sr);
+    const double prepareMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+    const auto heapBytes = mallinfo2().uordblks - heapBefore;
+
+    const auto resetStart = std::chrono::steady_clock::now();
+    bank->reset();
+    const double resetMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - resetStart).count();
+    std::printf ("bank of %d shifters at %.1f kHz: %.1f MB of heap (%.1f MB in our buffers, the rest FFT plans), "
+                 "prepared in %.0f ms, whole-bank reset %.2f ms\n",
+                 PitchShifterBank::numShifters, sr / 1000.0, (double) heapBytes / 1.0e6, (double) bank->memoryBytes() / 1.0e6,
+                 prepareMs, resetMs);
+}
+
+__attribute__ ((noinline)) void shiftForInstructionCount (Shifter& s, const Signal& input)
+{
+    s.run (input);
+}
+
+int countInstructions (int semitones, bool ours)
+{
+    const double sr = 48000.0;
+    auto s = makeShifter (ours, sr, std::pow (2.0, semitones / 12.0));
+    const Signal input = tones (chord, 0.2, 2.0, sr);
+    shiftForInstructionCount (*s, input);
+    std::printf ("processed %zu samples per channel\n", input.size());
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc > 3 && std::strcmp (argv[1], "--one") == 0)
+        return countInstructions (std::atoi (argv[2]), std::strcmp (argv[3], "ours") == 0);
+
     const bool quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
     const std::vector<int> shifts { -24, -12, -5, 7, 12, 24 };
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 48000.0, 44100.0 };
@@ -372,7 +420,11 @@ int main (int argc, char** argv)
                 std::fflush (stdout);
             }
 
-    std::printf ("\nreset (48 kHz, +12): Mirvane %.3f ms, RubberBand %.3f ms\n", resetMilliseconds (true, 48000.0, 2.0),
-                 quick ? 0.0 : resetMilliseconds (false, 48000.0, 2.0));
+    std::printf ("\nslowest reset of one shifter (48 kHz):");
+    for (const int shift : { -24, 12, 24 })
+        std::printf ("  %+d st: Mirvane %.3f ms, RubberBand %.3f ms", shift, resetMilliseconds (true, 48000.0, std::pow (2.0, shift / 12.0)),
+                     quick ? 0.0 : resetMilliseconds (false, 48000.0, std::pow (2.0, shift / 12.0)));
+    std::printf ("\n");
+    reportBank (48000.0);
     return 0;
 }

@@ -25,20 +25,59 @@ bool isFastSize (int n)
 }
 } // namespace
 
-FftPlan::FftPlan (int size)
-    : length (size)
+FftScratch::FftScratch (int capacity)
+    : size (capacity)
+{
+    samples = fftwf_alloc_real ((std::size_t) size);
+    spectrum = reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((std::size_t) size / 2 + 1));
+    std::fill (samples, samples + size, 0.0f);
+    std::fill (spectrum, spectrum + size / 2 + 1, std::complex<float> {});
+}
+
+FftScratch::~FftScratch()
+{
+    release();
+}
+
+FftScratch::FftScratch (FftScratch&& other) noexcept
+{
+    *this = std::move (other);
+}
+
+FftScratch& FftScratch::operator= (FftScratch&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        size = std::exchange (other.size, 0);
+        samples = std::exchange (other.samples, nullptr);
+        spectrum = std::exchange (other.spectrum, nullptr);
+    }
+    return *this;
+}
+
+void FftScratch::release() noexcept
+{
+    fftwf_free (samples);
+    fftwf_free (spectrum);
+    samples = nullptr;
+    spectrum = nullptr;
+}
+
+std::size_t FftScratch::bytes() const
+{
+    return (std::size_t) size * sizeof (float) + ((std::size_t) size / 2 + 1) * sizeof (std::complex<float>);
+}
+
+FftPlan::FftPlan (int size, const FftScratch& scratch)
+    : length (size), time (scratch.time()), spectrum (scratch.bins())
 {
     std::lock_guard<std::mutex> guard (plannerLock());
-    time = fftwf_alloc_real ((std::size_t) length);
-    auto* complexBins = fftwf_alloc_complex ((std::size_t) numBins());
-    spectrum = reinterpret_cast<std::complex<float>*> (complexBins);
-    // Estimated plans take milliseconds to make; measured ones would take seconds per size.
+    auto* complexBins = reinterpret_cast<fftwf_complex*> (spectrum);
+    // Estimated plans take milliseconds to make and leave the arrays alone; measured ones would
+    // take seconds per size.
     forwardPlan = fftwf_plan_dft_r2c_1d (length, time, complexBins, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     inversePlan = fftwf_plan_dft_c2r_1d (length, complexBins, time, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    for (int i = 0; i < length; ++i)
-        time[i] = 0.0f;
-    for (int k = 0; k < numBins(); ++k)
-        spectrum[k] = {};
 }
 
 FftPlan::~FftPlan()
@@ -67,20 +106,13 @@ FftPlan& FftPlan::operator= (FftPlan&& other) noexcept
 
 void FftPlan::release() noexcept
 {
-    if (time == nullptr)
+    if (forwardPlan == nullptr)
         return;
     std::lock_guard<std::mutex> guard (plannerLock());
     fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
     fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
-    fftwf_free (time);
-    fftwf_free (spectrum);
-    time = nullptr;
-    spectrum = nullptr;
-}
-
-std::size_t FftPlan::bufferBytes() const
-{
-    return (std::size_t) length * sizeof (float) + (std::size_t) numBins() * sizeof (std::complex<float>);
+    forwardPlan = nullptr;
+    inversePlan = nullptr;
 }
 
 void FftPlan::forward() const noexcept
@@ -91,14 +123,6 @@ void FftPlan::forward() const noexcept
 void FftPlan::inverse() const noexcept
 {
     fftwf_execute (static_cast<fftwf_plan> (inversePlan));
-}
-
-int fastFftSizeAtLeast (int minimum)
-{
-    int n = std::max (2, minimum);
-    while (! isFastSize (n))
-        ++n;
-    return n;
 }
 
 int fastFftSizeAtMost (int maximum)

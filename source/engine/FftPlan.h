@@ -3,15 +3,44 @@
 #include <complex>
 #include <cstddef>
 
-// A real FFT of one size with its own aligned buffers: `forward` turns `timeData()` into
-// `bins()`, `inverse` turns `bins()` back into `timeData()` (scaled by the size). Plans are made
-// and destroyed only here, under one lock, because the FFT library's planner is not thread-safe
-// and two plug-in instances may prepare at the same time. Executing a plan needs no lock.
+// Aligned working memory for real FFTs of up to `capacity` samples: the time samples and the
+// spectrum. Plans made on it all work in it, so shifters that never run at the same time can
+// share one.
+class FftScratch
+{
+public:
+    FftScratch() = default;
+    explicit FftScratch (int capacity);
+    ~FftScratch();
+
+    FftScratch (FftScratch&& other) noexcept;
+    FftScratch& operator= (FftScratch&& other) noexcept;
+    FftScratch (const FftScratch&) = delete;
+    FftScratch& operator= (const FftScratch&) = delete;
+
+    int capacity() const { return size; }
+    float* time() const { return samples; }
+    std::complex<float>* bins() const { return spectrum; }
+    std::size_t bytes() const;
+
+private:
+    void release() noexcept;
+
+    int size = 0;
+    float* samples = nullptr;
+    std::complex<float>* spectrum = nullptr;
+};
+
+// A real FFT of one size, planned on a scratch: `forward` turns the scratch's first `size()`
+// time samples into its first `numBins()` bins, `inverse` turns them back (scaled by the size).
+// Plans are made and destroyed only here, under one lock, because the FFT library's planner is
+// not thread-safe and two plug-in instances may prepare at the same time. Executing a plan
+// needs no lock.
 class FftPlan
 {
 public:
     FftPlan() = default;
-    explicit FftPlan (int size);
+    FftPlan (int size, const FftScratch& scratch);
     ~FftPlan();
 
     FftPlan (FftPlan&& other) noexcept;
@@ -23,7 +52,6 @@ public:
     int numBins() const { return length / 2 + 1; }
     float* timeData() const { return time; }
     std::complex<float>* bins() const { return spectrum; }
-    std::size_t bufferBytes() const;
 
     void forward() const noexcept;
     void inverse() const noexcept;
@@ -38,8 +66,6 @@ private:
     void* inversePlan = nullptr;
 };
 
-// The smallest size >= `minimum` whose only prime factors are 2, 3, 5 and 7 and that is even:
+// The largest size <= `maximum` (at least 2) that is even and has no prime factor above 7:
 // the sizes the FFT library handles fastest.
-int fastFftSizeAtLeast (int minimum);
-// The largest such size <= `maximum` (at least 2).
 int fastFftSizeAtMost (int maximum);

@@ -70,6 +70,12 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
 {
     auto& peaks = history.peaks;
     findPeaks (history.power, used, peaks);
+    if (peaks.empty())
+    {
+        std::copy (bins, bins + used, history.analysis.begin());
+        return;
+    }
+
     for (size_t i = 0; i < peaks.size(); ++i)
     {
         const int k = peaks[i];
@@ -93,18 +99,22 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
                 }
         }
         for (int k = start; k < end; ++k)
+        {
+            history.analysis[(size_t) k] = bins[k];
             bins[k] *= history.rotations[i];
+        }
         start = end;
     }
 }
 
 // Every bin on its own: right for a sharp event, whose bins all move together in time.
 void followEveryBin (std::complex<float>* bins, int used, const PhaseLockGeometry& g, int analysisHop,
-                     const PhaseLockHistory& history) noexcept
+                     PhaseLockHistory& history) noexcept
 {
     for (int k = 0; k < used; ++k)
     {
         const std::complex<float> target = advancedPhase (k, bins[k], g, analysisHop, history);
+        history.analysis[(size_t) k] = bins[k];
         if (target != std::complex<float> {})
             bins[k] = target * std::sqrt (history.power[(size_t) k]);
     }
@@ -126,15 +136,15 @@ double moveOnset (std::complex<float>* bins, int used, const PhaseLockGeometry& 
 }
 } // namespace
 
-void PhaseLockHistory::allocate (int numBins)
+void PhaseLockHistory::allocate (int usedBins)
 {
-    analysis.assign ((size_t) numBins, {});
-    synthesis.assign ((size_t) numBins, {});
-    current.assign ((size_t) numBins, {});
-    power.assign ((size_t) numBins, 0.0f);
+    analysis.assign ((size_t) usedBins, {});
+    synthesis.assign ((size_t) usedBins, {});
+    power.assign ((size_t) usedBins, 0.0f);
     peaks.clear();
-    peaks.reserve ((size_t) numBins);
-    rotations.assign ((size_t) numBins, {});
+    // Peaks stand at least two bins apart.
+    peaks.reserve ((size_t) usedBins / 2 + 1);
+    rotations.assign ((size_t) usedBins / 2 + 1, {});
     previousEnergy = 0.0;
     transientFrames = 0;
     onsetPending = false;
@@ -152,9 +162,8 @@ void PhaseLockHistory::clear() noexcept
 double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int analysisHop, double onsetOffset,
                    PhaseLockHistory& history) noexcept
 {
-    const int numBins = (int) history.analysis.size();
-    const int used = std::min (g.usedBins, numBins);
-    std::fill (bins + used, bins + numBins, std::complex<float> {});
+    const int used = std::min (g.usedBins, (int) history.analysis.size());
+    std::fill (bins + used, bins + g.numBins, std::complex<float> {});
 
     double energy = 0.0;
     for (int k = 0; k < used; ++k)
@@ -163,7 +172,6 @@ double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int an
         history.power[(size_t) k] = p;
         energy += p;
     }
-    std::copy (bins, bins + numBins, history.current.begin());
 
     const bool onset = energy > onsetEnergyRatio * history.previousEnergy;
     history.previousEnergy = energy;
@@ -173,6 +181,7 @@ double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int an
         // Until the onset's place in the stretched time falls inside this frame (it enters the
         // analysis far out at the frame's end), each frame starts afresh. Once placed, every bin
         // follows its own phase until the onset has moved out of the frame.
+        std::copy (bins, bins + used, history.analysis.begin());
         delay = moveOnset (bins, used, g, analysisHop, onsetOffset);
         const double placed = onsetOffset + delay;
         const double half = 0.5 * g.fftSize;
@@ -195,7 +204,6 @@ double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int an
         lockToPeaks (bins, used, g, analysisHop, history);
     }
 
-    std::swap (history.analysis, history.current);
-    std::copy (bins, bins + numBins, history.synthesis.begin());
+    std::copy (bins, bins + used, history.synthesis.begin());
     return delay;
 }

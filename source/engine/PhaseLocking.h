@@ -3,7 +3,7 @@
 #include <complex>
 #include <vector>
 
-// What one channel of a phase vocoder remembers from its previous frame.
+// What one channel of a phase vocoder remembers from its previous frame, for the bins in use.
 struct PhaseLockHistory
 {
     std::vector<std::complex<float>> analysis;   // last frame's spectrum as analysed
@@ -11,12 +11,11 @@ struct PhaseLockHistory
     std::vector<float> power;                    // scratch: this frame's |X|^2 per bin
     std::vector<int> peaks;                      // scratch: this frame's peak bins
     std::vector<std::complex<float>> rotations;  // scratch: one rotation per peak
-    std::vector<std::complex<float>> current;    // scratch: this frame's spectrum as analysed
     double previousEnergy = 0.0;
     int transientFrames = 0;     // frames still to follow a placed onset bin by bin
     bool onsetPending = false;   // an onset was seen but could not be placed inside its frame yet
 
-    void allocate (int numBins);
+    void allocate (int usedBins);
     void clear() noexcept;
 };
 
@@ -25,6 +24,7 @@ struct PhaseLockHistory
 struct PhaseLockGeometry
 {
     int fftSize = 0;
+    int numBins = 0;   // fftSize / 2 + 1
     int usedBins = 0;  // bins from here up are silenced (they would alias after resampling)
     double synthesisHop = 1.0;
     int synthesisLength = 0;  // the centred part of each frame that reaches the output

@@ -16,6 +16,9 @@ constexpr int cubicReach = 3;
 // Shifting down two octaves could analyse six blocks' worth of FFT samples; four resolve the
 // partials that matter at a third less cost.
 constexpr double maxDownFftBlocks = 4.0;
+// Shifting up, the analysis could grow towards two blocks; beyond one and three quarters it
+// mostly costs, since frames come more often the higher the shift.
+constexpr double maxUpFftBlocks = 1.75;
 
 std::int64_t ringSizeFor (double samples)
 {
@@ -49,7 +52,12 @@ inline float readRingCubic (const std::vector<float>& ring, std::int64_t mask, d
 }
 } // namespace
 
-void PitchShifter::configure (int newBlockLength, int newInterval, double transposeFactor)
+int PitchShifter::largestFftSize (int blockLength)
+{
+    return (int) (maxDownFftBlocks * blockLength);
+}
+
+void PitchShifter::configure (int newBlockLength, int newInterval, double transposeFactor, const FftScratch* sharedScratch)
 {
     blockLength = std::max (16, newBlockLength);
     interval = std::clamp (newInterval, 1, blockLength / 2);
@@ -65,13 +73,15 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
     if (passThrough)
         fftSize = blockLength;
     else if (stretchUp)
-        fftSize = fastFftSizeAtMost ((int) (2.0 * blockLength - synthesisLength / factor) - 4 * cubicReach);
+        fftSize = fastFftSizeAtMost ((int) std::min (2.0 * blockLength - synthesisLength / factor - 4 * cubicReach,
+                                                     maxUpFftBlocks * blockLength));
     else
         fftSize = fastFftSizeAtMost ((int) std::min ((2.0 * blockLength - synthesisLength - 4 * cubicReach) / factor,
                                                      maxDownFftBlocks * blockLength));
     synthesisStart = fftSize / 2 - synthesisLength / 2;
 
     geometry.fftSize = fftSize;
+    geometry.numBins = fftSize / 2 + 1;
     geometry.usedBins = (int) std::ceil (fftSize / (2.0 * std::max (factor, 1.0 / factor)));
     geometry.synthesisHop = interval;
     geometry.synthesisLength = synthesisLength;
@@ -93,11 +103,17 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
         analysisWindow.clear();
         synthesisWindow.clear();
     }
-    for (int c = 0; c < numChannels; ++c)
+    fft = FftPlan();
+    ownScratch = FftScratch();
+    if (! passThrough)
     {
-        ffts[(size_t) c] = passThrough ? FftPlan() : FftPlan (fftSize);
-        histories[(size_t) c].allocate (passThrough ? 0 : fftSize / 2 + 1);
+        const bool shared = sharedScratch != nullptr && sharedScratch->capacity() >= fftSize;
+        if (! shared)
+            ownScratch = FftScratch (fftSize);
+        fft = FftPlan (fftSize, shared ? *sharedScratch : ownScratch);
     }
+    for (auto& history : histories)
+        history.allocate (passThrough ? 0 : geometry.usedBins);
 
     const double inputSpan = passThrough ? blockLength + maxChunk : stretchUp ? fftSize + maxChunk : maxChunk;
     const double analysisSpan = passThrough || stretchUp ? 0.0 : fftSize + maxChunk / factor;
@@ -122,10 +138,10 @@ std::size_t PitchShifter::memoryBytes() const
         const auto& h = histories[(size_t) c];
         bytes += (inputRing[(size_t) c].capacity() + analysisRing[(size_t) c].capacity()
                   + outputRing[(size_t) c].capacity() + h.power.capacity()) * sizeof (float);
-        bytes += (h.analysis.capacity() + h.synthesis.capacity() + h.rotations.capacity() + h.current.capacity()) * sizeof (std::complex<float>);
-        bytes += h.peaks.capacity() * sizeof (int) + ffts[(size_t) c].bufferBytes();
+        bytes += (h.analysis.capacity() + h.synthesis.capacity() + h.rotations.capacity()) * sizeof (std::complex<float>);
+        bytes += h.peaks.capacity() * sizeof (int);
     }
-    return bytes;
+    return bytes + ownScratch.bytes();
 }
 
 void PitchShifter::reset() noexcept
@@ -225,22 +241,21 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame) noexcept
     const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
     const std::int64_t mask = stretchUp ? inputMask : analysisMask;
     const std::int64_t first = frameStart (frame);
-    float* time = ffts[(size_t) channel].timeData();
-    double energy = 0.0, moment = 0.0;
+    float* time = fft.timeData();
+    float energy = 0.0f, moment = 0.0f;
     for (int m = 0; m < fftSize; ++m)
     {
         const float value = ring[ringIndex (first + m, mask)] * analysisWindow[(size_t) m];
         time[m] = value;
-        energy += (double) value * value;
-        moment += (double) value * value * m;
+        energy += value * value;
+        moment += value * value * (float) m;
     }
     // Where the frame's energy sits: at an onset, that is where the onset is.
-    onsetOffsets[(size_t) channel] = energy > 0.0 ? moment / energy - 0.5 * fftSize : 0.0;
+    onsetOffsets[(size_t) channel] = energy > 0.0f ? (double) (moment / energy) - 0.5 * fftSize : 0.0;
 }
 
 void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept
 {
-    const auto& fft = ffts[(size_t) channel];
     fft.forward();
     const double delay = lockPhases (fft.bins(), geometry, analysisHop, onsetOffsets[(size_t) channel], histories[(size_t) channel]);
     fft.inverse();

@@ -25,8 +25,11 @@ public:
     static constexpr int maxChunk = 512;
 
     // Allocates everything for frames of `blockLength` samples, `interval` samples apart in
-    // the output, transposing by `transposeFactor` (2 is an octave up).
-    void configure (int blockLength, int interval, double transposeFactor);
+    // the output, transposing by `transposeFactor` (2 is an octave up). Shifters that never run
+    // at the same time may share one FFT scratch of at least largestFftSize (blockLength);
+    // without one, the shifter keeps its own.
+    void configure (int blockLength, int interval, double transposeFactor, const FftScratch* sharedScratch = nullptr);
+    static int largestFftSize (int blockLength);
 
     int inputLatency() const { return blockLength / 2; }
     int outputLatency() const { return blockLength - blockLength / 2; }
@@ -62,7 +65,8 @@ private:
     std::vector<float> synthesisWindow;  // with overlap normalisation and 1/fftSize folded in
     PhaseLockGeometry geometry;
 
-    std::array<FftPlan, numChannels> ffts;
+    FftScratch ownScratch;
+    FftPlan fft;  // both channels, one after the other
     std::array<PhaseLockHistory, numChannels> histories;
     std::array<double, numChannels> onsetOffsets {};  // energy centre of the frame being made
 

@@ -15,8 +15,9 @@ void PitchShifterBank::prepare (double sampleRate)
     {
         const int block = (int) (0.06 * sampleRate);
         const int interval = (int) (0.015 * sampleRate);
+        fftScratch = FftScratch (PitchShifter::largestFftSize (block));
         for (int k = 0; k < numShifters; ++k)
-            shifters[(size_t) k].configure (block, interval, std::pow (2.0, (k - maxShift) / 12.0));
+            shifters[(size_t) k].configure (block, interval, std::pow (2.0, (k - maxShift) / 12.0), &fftScratch);
         latencySamples = shifters[0].inputLatency() + shifters[0].outputLatency();
         inputs.assign ((size_t) numShifters * PitchShifter::numChannels * chunkSize, 0.0f);
         configuredRate = sampleRate;
@@ -73,7 +74,7 @@ void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, 
 
 std::size_t PitchShifterBank::memoryBytes() const
 {
-    std::size_t bytes = inputs.capacity() * sizeof (float) + sizeof (*this);
+    std::size_t bytes = inputs.capacity() * sizeof (float) + sizeof (*this) + fftScratch.bytes();
     for (const auto& shifter : shifters)
         bytes += shifter.memoryBytes();
     return bytes;

@@ -35,6 +35,7 @@ public:
 
 private:
     std::array<PitchShifter, numShifters> shifters;
+    FftScratch fftScratch;  // shifters run one after another, so they share one
     std::vector<float> inputs;  // numShifters x 2 channels x chunkSize
     std::array<std::array<float, chunkSize>, PitchShifter::numChannels> output {};
     std::array<int, numShifters> runOn {};
