@@ -80,6 +80,34 @@ void fullLoadPingPong (benchmark::State& state)
     });
 }
 
+// Repeats carrying pitch: 8 + 8 repeats at 250 ms whose pitches use four shifters (+12, -12,
+// +7, -5), and the same with every one of the 64 + 64 repeats on a pitch of its own.
+void pitchedRepeats (benchmark::State& state)
+{
+    runProcessor (state, [] (MirvaneProcessor& p)
+    {
+        fullLoad (p);
+        set (p, "repeatsL", 8);
+        PitchSteps steps;
+        const int pitches[4] = { 12, -12, 7, -5 };
+        for (size_t i = 0; i < steps.size(); ++i)
+            steps[i] = pitches[i % 4];
+        p.setPitch (steps.data(), -1);
+    });
+}
+
+void everyPitchAtOnce (benchmark::State& state)
+{
+    runProcessor (state, [] (MirvaneProcessor& p)
+    {
+        fullLoad (p);
+        PitchSteps steps;
+        for (size_t i = 0; i < steps.size(); ++i)
+            steps[i] = (int) (i % 49) - 24;
+        p.setPitch (steps.data(), -1);
+    });
+}
+
 // Everything at once: the full load plus all twelve equaliser bands (mixed types, the cuts
 // at 48 dB/oct), the imager at width 200 and ducking at 50.
 void fullSignalPath (benchmark::State& state)
@@ -172,6 +200,8 @@ BENCHMARK (defaultSettings)->Unit (benchmark::kMillisecond);
 BENCHMARK (fullLoadWithoutPitch)->Unit (benchmark::kMillisecond);
 BENCHMARK (fullLoadPingPong)->Unit (benchmark::kMillisecond);
 BENCHMARK (fullSignalPath)->Unit (benchmark::kMillisecond);
+BENCHMARK (pitchedRepeats)->Unit (benchmark::kMillisecond);
+BENCHMARK (everyPitchAtOnce)->Unit (benchmark::kMillisecond);
 BENCHMARK (bareKernel)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
