@@ -66,9 +66,31 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
     stretchUp = factor > 1.0;
     outputRate = stretchUp ? factor : 1.0;
 
-    // The analysis window spans as much input as the one-block latency allows once the
-    // synthesis window (one block of output) is paid for: shifting up, one block plus what the
-    // faster read saves; shifting down, one block of input read slower (so more FFT samples).
+    chooseFrameSizes();
+    makeWindows();
+
+    fft = FftPlan();
+    ownScratch = FftScratch();
+    if (! passThrough)
+    {
+        const bool shared = sharedScratch != nullptr && sharedScratch->capacity() >= fftSize;
+        if (! shared)
+            ownScratch = FftScratch (fftSize);
+        fft = FftPlan (fftSize, shared ? *sharedScratch : ownScratch);
+    }
+    for (auto& history : histories)
+        history.allocate (passThrough ? 0 : geometry.usedBins);
+
+    allocateRings();
+    reset();
+}
+
+// The analysis window spans as much input as the one-block latency allows once the synthesis
+// window is paid for. Shifting up, that is one block plus what the faster read saves. Shifting
+// down, the synthesis window is half a block, which leaves one and a half blocks of input, read
+// slower (so more FFT samples): enough to resolve the partials of a chord moved down.
+void PitchShifter::chooseFrameSizes()
+{
     const int synthesisLength = stretchUp || passThrough ? blockLength : blockLength / 2;
     if (passThrough)
         fftSize = blockLength;
@@ -85,9 +107,18 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
     geometry.usedBins = (int) std::ceil (fftSize / (2.0 * std::max (factor, 1.0 / factor)));
     geometry.synthesisHop = interval;
     geometry.synthesisLength = synthesisLength;
+}
 
-    // Overlap-adding frames `interval` apart sums the product of both windows periodically;
-    // dividing by that sum makes the reconstruction exact.
+// Overlap-adding frames `interval` apart sums the product of both windows periodically;
+// dividing the synthesis window by that sum makes the reconstruction exact.
+void PitchShifter::makeWindows()
+{
+    analysisWindow.clear();
+    synthesisWindow.clear();
+    if (passThrough)
+        return;
+
+    const int synthesisLength = geometry.synthesisLength;
     analysisWindow = hannWindow (fftSize);
     synthesisWindow = hannWindow (synthesisLength);
     std::vector<double> overlapSum ((size_t) interval, 0.0);
@@ -97,27 +128,14 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
         overlapSum[phaseOf (i)] += (double) analysisWindow[(size_t) (synthesisStart + i)] * synthesisWindow[(size_t) i];
     for (int i = 0; i < synthesisLength; ++i)
         synthesisWindow[(size_t) i] = (float) (synthesisWindow[(size_t) i] / (overlapSum[phaseOf (i)] * fftSize));
+}
 
-    if (passThrough)
-    {
-        analysisWindow.clear();
-        synthesisWindow.clear();
-    }
-    fft = FftPlan();
-    ownScratch = FftScratch();
-    if (! passThrough)
-    {
-        const bool shared = sharedScratch != nullptr && sharedScratch->capacity() >= fftSize;
-        if (! shared)
-            ownScratch = FftScratch (fftSize);
-        fft = FftPlan (fftSize, shared ? *sharedScratch : ownScratch);
-    }
-    for (auto& history : histories)
-        history.allocate (passThrough ? 0 : geometry.usedBins);
-
+// Each ring holds what is still to be read plus one chunk arriving.
+void PitchShifter::allocateRings()
+{
     const double inputSpan = passThrough ? blockLength + maxChunk : stretchUp ? fftSize + maxChunk : maxChunk;
     const double analysisSpan = passThrough || stretchUp ? 0.0 : fftSize + maxChunk / factor;
-    const double outputSpan = passThrough ? 0.0 : outputRate * (blockLength + maxChunk) + synthesisLength;
+    const double outputSpan = passThrough ? 0.0 : outputRate * (blockLength + maxChunk) + geometry.synthesisLength;
     inputMask = ringSizeFor (inputSpan + 4 * cubicReach) - 1;
     analysisMask = ringSizeFor (analysisSpan + 4 * cubicReach) - 1;
     outputMask = ringSizeFor (outputSpan + 4 * cubicReach) - 1;
@@ -127,7 +145,6 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
         analysisRing[(size_t) c].assign (analysisSpan > 0.0 ? (size_t) analysisMask + 1 : 0, 0.0f);
         outputRing[(size_t) c].assign (outputSpan > 0.0 ? (size_t) outputMask + 1 : 0, 0.0f);
     }
-    reset();
 }
 
 std::size_t PitchShifter::memoryBytes() const

@@ -41,6 +41,9 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    void chooseFrameSizes();
+    void makeWindows();
+    void allocateRings();
     void processChunk (const float* const* input, float* const* output, int numSamples) noexcept;
     void resampleInput() noexcept;
     std::int64_t frameStart (std::int64_t frame) const noexcept;
