@@ -84,8 +84,9 @@ struct RubberBandShifter : Shifter
         stretcher.setMaxProcessSize (chunk);
     }
 
-    // Output comes as the stretcher makes it; the start is padded with silence so the result
-    // lines up sample for sample with a fixed-latency shifter.
+    // Output comes as the stretcher makes it. A host plays silence while a stretcher has
+    // nothing to give, so the shortfall is put in front: the result is what a host would hear,
+    // one sample out for every sample in.
     Signal run (const Signal& input) override
     {
         Signal output;
@@ -96,8 +97,6 @@ struct RubberBandShifter : Shifter
             const int n = (int) std::min<size_t> (chunk, input.size() - start);
             const float* in[2] = { input.data() + start, input.data() + start };
             stretcher.process (in, (size_t) n, false);
-            const size_t produced = input.size() > output.size() ? 0 : 0;
-            (void) produced;
             for (int available = stretcher.available(); available > 0; available = stretcher.available())
             {
                 const int take = std::min (available, chunk);
@@ -251,7 +250,7 @@ double energyCentroid (const Signal& x, size_t from, size_t to)
 
 struct Row
 {
-    double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyErrorMs, cpuMsPerSecond;
+    double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyMs, reportedLatencyMs, cpuMsPerSecond;
 };
 
 constexpr double toneFrequency = 440.0;
@@ -278,9 +277,6 @@ Row measure (bool ours, double sr, int semitones)
         for (const double f : chord)
             shifted.push_back (f * factor);
         row.chordDb = chordResidual (out, steady (0.8), steady (2.3), sr, shifted);
-        if (std::getenv ("CHORD_DEBUG"))
-            for (double t = 0.8; t < 2.2; t += 0.1)
-                std::printf ("  %.1f s: %.1f dB\n", t, chordResidual (out, steady (t), steady (t + 0.1), sr, shifted));
     }
     {
         // A Hann-shaped 1 kHz burst: its energy centroid must arrive one latency later.
@@ -292,7 +288,8 @@ Row measure (bool ours, double sr, int semitones)
                                      * std::sin (2.0 * pi * 1000.0 * (double) i / sr));
         const Signal out = s->run (in);
         const double delay = energyCentroid (out, 0, out.size()) - energyCentroid (in, 0, in.size());
-        row.latencyErrorMs = 1000.0 * (delay - s->reportedLatency()) / sr;
+        row.latencyMs = 1000.0 * delay / sr;
+        row.reportedLatencyMs = 1000.0 * s->reportedLatency() / sr;
     }
     {
         // Single-sample ticks 300 ms apart; each is judged from 50 ms before its peak to 250 ms after.
@@ -405,8 +402,8 @@ int main (int argc, char** argv)
     const std::vector<int> shifts { -24, -12, -5, 7, 12, 24 };
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 48000.0, 44100.0 };
 
-    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %9s %8s\n", "rate", "shift", "shifter", "cents", "level",
-                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency", "CPU ms/s");
+    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s\n", "rate", "shift", "shifter", "cents", "level",
+                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "CPU ms/s");
     for (const double sr : rates)
         for (const int shift : shifts)
             for (const bool ours : { true, false })
@@ -414,9 +411,9 @@ int main (int argc, char** argv)
                 if (quick && ! ours)
                     continue;
                 const Row r = measure (ours, sr, shift);
-                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %+7.2fms %8.2f\n", sr / 1000.0, shift,
+                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.2f\n", sr / 1000.0, shift,
                              ours ? "Mirvane" : "RubberBand", r.centsError, r.levelDb, r.spurDb, r.chordDb,
-                             r.tickAfter10msDb, r.tick99Ms, r.latencyErrorMs, r.cpuMsPerSecond);
+                             r.tickAfter10msDb, r.tick99Ms, r.latencyMs, r.reportedLatencyMs, r.cpuMsPerSecond);
                 std::fflush (stdout);
             }
 
