@@ -267,10 +267,10 @@ void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
     }
 }
 
-// A pitched repeat reads its segment a second time, one shifter latency later than its own
-// time, so that it leaves the shifter on time. The chunk has been written already: that is
-// safe because the shifter latency is longer than a chunk, so nothing this read needs was
-// overwritten within the chunk.
+// A pitched repeat reads its segment a second time, one shifter latency more recently than its
+// own delay, so that it leaves the shifter at the repeat's own time (or, for delays shorter than
+// the latency, as soon as it can). The chunk has been written already: that is safe because the
+// latency is longer than a chunk, so nothing this read needs was overwritten within the chunk.
 void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
 {
     const float* segment = lines[(size_t) tap.lineChannel].data() + segmentOffsets[(size_t) tap.segment];
