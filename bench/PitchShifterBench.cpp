@@ -11,6 +11,7 @@
 #include "engine/PitchShifter.h"
 #include "engine/PitchShifterBank.h"
 
+#include <juce_dsp/juce_dsp.h>
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
@@ -377,6 +378,45 @@ void reportBank (double sr)
                  prepareMs, resetMs);
 }
 
+// Microseconds for one forward and one inverse real FFT, averaged over many.
+double fftwPairMicroseconds (int size)
+{
+    FftScratch scratch (size);
+    FftPlan fft (size, scratch);
+    constexpr int repeats = 4000;
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i)
+    {
+        fft.forward();
+        fft.inverse();
+        scratch.time()[0] *= 1.0f / (float) size;
+    }
+    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - before).count() / repeats;
+}
+
+double juceFftPairMicroseconds (int order)
+{
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) (2 << order), 0.0f);
+    data[1] = 1.0f;
+    constexpr int repeats = 4000;
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i)
+    {
+        fft.performRealOnlyForwardTransform (data.data(), true);
+        fft.performRealOnlyInverseTransform (data.data());
+    }
+    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - before).count() / repeats;
+}
+
+void reportFftChoice()
+{
+    std::printf ("FFT pair (forward + inverse, real): FFTW 2880 %.1f us, FFTW 4096 %.1f us, FFTW 5040 %.1f us, "
+                 "juce::dsp::FFT 4096 %.1f us, juce::dsp::FFT 8192 %.1f us\n",
+                 fftwPairMicroseconds (2880), fftwPairMicroseconds (4096), fftwPairMicroseconds (5040),
+                 juceFftPairMicroseconds (12), juceFftPairMicroseconds (13));
+}
+
 __attribute__ ((noinline)) void shiftForInstructionCount (Shifter& s, const Signal& input)
 {
     s.run (input);
@@ -423,5 +463,6 @@ int main (int argc, char** argv)
                      quick ? 0.0 : resetMilliseconds (false, 48000.0, std::pow (2.0, shift / 12.0)));
     std::printf ("\n");
     reportBank (48000.0);
+    reportFftChoice();
     return 0;
 }
