@@ -49,6 +49,8 @@ std::complex<float> advancedPhase (int k, std::complex<float> now, const PhaseLo
 void findPeaks (const std::vector<float>& power, int used, std::vector<int>& peaks) noexcept
 {
     peaks.clear();
+    if (used <= 0)
+        return;
     const float strongest = *std::max_element (power.begin(), power.begin() + used);
     const float floor = std::max (silentPower, strongest * peakFloorRelative);
     for (int k = 0; k < used; ++k)
