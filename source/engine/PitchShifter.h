@@ -12,11 +12,12 @@
 // input sample, delays everything by exactly one block (its input plus output latency), never
 // allocates or locks once configured, and is silent again after reset().
 //
-// Inside it is a phase vocoder with identity phase locking. Shifting up, it stretches the
-// input in time and reads the stretch back faster; shifting down, it reads the input slower
-// and squeezes the frames of that back together. Either way every frame's
-// analysis window ends no later than one block after the output it feeds, which is what keeps
-// the latency at one block for every factor.
+// Inside it is a phase vocoder with identity phase locking (see lockPhases). Shifting up, it
+// stretches the input in time and reads the stretch back faster; shifting down, it reads the
+// input slower and squeezes the frames of that back together. Either way the analysis windows
+// are sized so that every frame has all its input before the first output it adds to is due,
+// one block after that output's input arrived: that is what keeps the latency at one block for
+// every factor.
 class PitchShifter
 {
 public:
