@@ -30,6 +30,15 @@ inline float readCubic (const float* segment, int length, double r) noexcept
     return y0 + f * (0.5f * (y1 - ym1) + f * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + f * (0.5f * (y2 - ym1) + 1.5f * (y0 - y1))));
 }
 
+
+// The sample `delay` behind the write position of a circular segment.
+inline float readBehind (const float* segment, int length, int writePosition, double delay) noexcept
+{
+    double position = writePosition - delay;
+    if (position < 0.0)
+        position += length;
+    return readCubic (segment, length, position);
+}
 } // namespace
 
 DelayEngine::DelayEngine()
@@ -222,10 +231,7 @@ void DelayEngine::readTap (const RepeatTap& tap, const float* source, int length
             segment[writePosition] = source[m];
 
             const double delay = std::clamp (delays[(size_t) m] + spreadSamples, minDelaySamples, maxDelay);
-            double readPosition = writePosition - delay;
-            if (readPosition < 0.0)
-                readPosition += segmentLength;
-            chunkReads[(size_t) m] = readCubic (segment, segmentLength, readPosition);
+            chunkReads[(size_t) m] = readBehind (segment, segmentLength, writePosition, delay);
 
             if (++writePosition == segmentLength)
                 writePosition = 0;
@@ -286,10 +292,7 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
     {
         const double delay = std::clamp (delays[(size_t) m] + spreadSamples, minDelaySamples, maxDelay);
         const double ahead = std::max (minDelaySamples, delay - shifterBank.latency());
-        double readPosition = writePosition - ahead;
-        if (readPosition < 0.0)
-            readPosition += segmentLength;
-        chunkReads[(size_t) m] = readCubic (segment, segmentLength, readPosition);
+        chunkReads[(size_t) m] = readBehind (segment, segmentLength, writePosition, ahead);
         if (++writePosition == segmentLength)
             writePosition = 0;
     }

@@ -2,6 +2,36 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+// An impulse on both channels followed by silence, `length` samples in all, played through a
+// freshly loaded bundle with `state`, in 512-sample blocks.
+juce::AudioBuffer<float> impulseThroughBundle (const juce::MemoryBlock& state, double rate, int length)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    audio.clear();
+    auto instance = loadBundle (rate, 512);
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << "the bundle did not load";
+        return audio;
+    }
+    loadComponentState (*instance, state);
+    instance->prepareToPlay (rate, 512);
+
+    audio.setSample (0, 0, 1.0f);
+    audio.setSample (1, 0, 1.0f);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
+        instance->processBlock (block, midi);
+    }
+    instance->releaseResources();
+    return audio;
+}
+} // namespace
+
 // Four full-level repeats of 100 ms in Digital mode, through the real bundle: the wet signal
 // of an impulse is four exact copies at the repeat times.
 TEST (HostedAudio, ImpulseGivesFourExactCopies)
@@ -11,23 +41,8 @@ TEST (HostedAudio, ImpulseGivesFourExactCopies)
     for (double rate : { 44100.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
-        auto instance = loadBundle (rate, 512);
-        ASSERT_NE (instance, nullptr);
-        loadComponentState (*instance, state);
-        instance->prepareToPlay (rate, 512);
-
         const int step = (int) std::lround (rate * 0.1);
-        juce::AudioBuffer<float> audio (2, step * 5);
-        audio.clear();
-        audio.setSample (0, 0, 1.0f);
-        audio.setSample (1, 0, 1.0f);
-
-        juce::MidiBuffer midi;
-        for (int start = 0; start < audio.getNumSamples(); start += 512)
-        {
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, audio.getNumSamples() - start));
-            instance->processBlock (block, midi);
-        }
+        const auto audio = impulseThroughBundle (state, rate, step * 5);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -35,12 +50,11 @@ TEST (HostedAudio, ImpulseGivesFourExactCopies)
                 const bool onRepeat = i > 0 && i % step == 0 && i / step <= 4;
                 ASSERT_EQ (audio.getSample (c, i), onRepeat ? 1.0f : 0.0f) << "channel " << c << " sample " << i;
             }
-        instance->releaseResources();
     }
 }
 
-// One repeat an octave up, 100 ms after an impulse: through the shifter it still
-// arrives at its own time, as one sharp click.
+// One repeat an octave up, 100 ms after an impulse: through the shifter it still arrives at
+// its own time, as one sharp click.
 TEST (HostedAudio, OctaveUpRepeatArrivesAtItsTime)
 {
     const auto state = stateWith ({ { "sync", 0 }, { "timeL", 100 }, { "repeatsL", 1 }, { "mode", 2 }, { "mix", 100 } }, true, 12);
@@ -48,21 +62,7 @@ TEST (HostedAudio, OctaveUpRepeatArrivesAtItsTime)
     for (double rate : { 44100.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
-        auto instance = loadBundle (rate, 512);
-        ASSERT_NE (instance, nullptr);
-        loadComponentState (*instance, state);
-        instance->prepareToPlay (rate, 512);
-
-        juce::AudioBuffer<float> audio (2, (int) (rate * 0.3));
-        audio.clear();
-        audio.setSample (0, 0, 1.0f);
-        audio.setSample (1, 0, 1.0f);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < audio.getNumSamples(); start += 512)
-        {
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, audio.getNumSamples() - start));
-            instance->processBlock (block, midi);
-        }
+        const auto audio = impulseThroughBundle (state, rate, (int) (rate * 0.3));
 
         for (int c = 0; c < 2; ++c)
         {
@@ -72,6 +72,5 @@ TEST (HostedAudio, OctaveUpRepeatArrivesAtItsTime)
             EXPECT_NEAR ((double) (loudest - samples), rate * 0.1, rate * 0.0005) << "channel " << c;
             EXPECT_GT (std::abs (*loudest), 0.2f) << "channel " << c;
         }
-        instance->releaseResources();
     }
 }
