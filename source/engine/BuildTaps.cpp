@@ -1,21 +1,11 @@
 #include "DelayTiming.h"
+#include "CurveReading.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr int curveLastPoint = 127;
-
-// The level at a repeat's place on the 128-point curve, linearly interpolated.
-float curveLevel (const float* curve, int index, int chainLength)
-{
-    const float position = chainLength > 1 ? (float) index / (float) (chainLength - 1) : 0.0f;
-    const double u = std::clamp (position, 0.0f, 1.0f) * (double) curveLastPoint;
-    const int j = std::min ((int) u, curveLastPoint - 1);
-    return (float) (curve[j] + (curve[j + 1] - curve[j]) * (u - j));
-}
-
 struct ChainSource
 {
     const float* curve;
@@ -24,8 +14,8 @@ struct ChainSource
 
 void fillTap (RepeatTap& tap, const ChainSource& source, int pitchSlot, int stackedOn, bool stack)
 {
-    tap.position = tap.chainLength > 1 ? (float) tap.index / (float) (tap.chainLength - 1) : 0.0f;
-    tap.level = curveLevel (source.curve, tap.index, tap.chainLength);
+    tap.position = chainPosition (tap.index, tap.chainLength);
+    tap.level = curveValueAt (source.curve, tap.position);
 
     int pitch = source.pitch != nullptr ? source.pitch[pitchSlot] : 0;
     if (stack && tap.index >= 1)

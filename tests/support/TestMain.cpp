@@ -1,6 +1,7 @@
 // Runs every test inside a JUCE environment and makes JUCE's own complaints count:
 // an assertion or a leak report is only logged by JUCE, so it would otherwise pass unseen.
 #include "TestArguments.h"
+#include "editor/Typefaces.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -48,6 +49,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        useDejaVuTypefaces();
         result = RUN_ALL_TESTS();
     }
 

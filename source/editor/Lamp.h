@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// An LED-style switch: a square light in the look's accent with its text beside it.
+// Whether a click toggles it is up to its owner.
+class Lamp : public juce::Button
+{
+public:
+    explicit Lamp (const juce::String& text);
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+};

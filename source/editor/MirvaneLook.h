@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The window's look: the framework's V4 drawing with Mirvane's own knobs and toggle LEDs,
+// both lit in the current mode's accent.
+class MirvaneLook : public juce::LookAndFeel_V4
+{
+public:
+    MirvaneLook();
+
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    juce::Colour accent = Palette::accentTape;
+};
+
+// The accent of a component's look, or the Tape accent when the look is not Mirvane's.
+juce::Colour accentOf (const juce::Component& component);

@@ -1,0 +1,237 @@
+#include "RepeatView.h"
+
+#include "RepeatEditing.h"
+#include "processor/CurvePreset.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+template <typename T, size_t N>
+bool sameValues (const T (&cached)[N], const std::array<T, N>& fresh)
+{
+    return std::equal (std::begin (cached), std::end (cached), fresh.begin());
+}
+
+bool sameTiming (const DelayTiming& a, const DelayTiming& b)
+{
+    return a.left.repeats == b.left.repeats && a.right.repeats == b.right.repeats && a.pingPong == b.pingPong
+        && a.stereo == b.stereo && a.spreadMs == b.spreadMs && a.left.delayMs == b.left.delayMs
+        && a.right.delayMs == b.right.delayMs;
+}
+} // namespace
+
+RepeatView::RepeatView (MirvaneProcessor& p) : processor (p)
+{
+    timing.left = { 375.0, 10 };
+    timing.right = { 375.0, 10 };
+    timing.pingPong = false;
+    timing.stereo = true;
+    timing.spreadMs = 0.0;
+}
+
+RepeatView::~RepeatView() = default;
+
+RepeatGeometry RepeatView::geometry() const
+{
+    return { (float) getWidth(), (float) getHeight(), timing, taps, spanMs };
+}
+
+int RepeatView::stepOf (int i) const
+{
+    const auto& tap = taps.taps[(size_t) i];
+    return pitches[shapeChannel (tap, linked)][tap.index];
+}
+
+void RepeatView::refresh()
+{
+    const auto fresh = processor.computeTiming();
+    const bool nowLinked = isOn (processor.params.linkShape);
+    const bool nowStacked = isOn (processor.params.stackPitch);
+    const auto shapes = readLinkedShapes (processor.levelCurves, processor.pitchSteps, nowLinked);
+
+    const bool unchanged = taps.count > 0 && nowLinked == linked && nowStacked == stacked && sameTiming (fresh, timing)
+                        && sameValues (curves[0], shapes.curve[0]) && sameValues (curves[1], shapes.curve[1])
+                        && sameValues (pitches[0], shapes.pitch[0]) && sameValues (pitches[1], shapes.pitch[1]);
+    if (unchanged)
+        return;
+
+    timing = fresh;
+    linked = nowLinked;
+    stacked = nowStacked;
+    for (int c = 0; c < 2; ++c)
+    {
+        std::copy (shapes.curve[c].begin(), shapes.curve[c].end(), curves[c]);
+        std::copy (shapes.pitch[c].begin(), shapes.pitch[c].end(), pitches[c]);
+    }
+    taps = timing.buildTaps (curves[0], curves[1], pitches[0], pitches[1], stacked);
+    spanMs = timing.displaySpanMs();
+    repaint();
+}
+
+void RepeatView::setPitchMode (bool pitch)
+{
+    if (pitch == pitchMode)
+        return;
+    pitchMode = pitch;
+    dragging = false;
+    repaint();
+}
+
+void RepeatView::mouseMove (const juce::MouseEvent& e)
+{
+    const int i = geometry().nearestTap (e.position.x);
+    if (i != hoverIndex)
+    {
+        hoverIndex = i;
+        repaint();
+    }
+}
+
+void RepeatView::mouseExit (const juce::MouseEvent&)
+{
+    if (hoverIndex != -1)
+    {
+        hoverIndex = -1;
+        repaint();
+    }
+}
+
+void RepeatView::mouseUp (const juce::MouseEvent&)
+{
+    // The line memory stays for a later Shift-click.
+    dragging = false;
+}
+
+void RepeatView::mouseDown (const juce::MouseEvent& e)
+{
+    const auto geo = geometry();
+    const int i = geo.nearestTap (e.position.x);
+    if (i < 0)
+        return;
+
+    dragging = true;
+    lineDrag = e.mods.isShiftDown();
+    editChannel = channelOf (i);
+    const float v = pitchMode ? (float) geo.pitchFromY (e.position.y) : geo.levelFromY (e.position.y);
+
+    // Shift-click continues a line from the last point drawn in this mode, channel and chain.
+    const bool joined = lineDrag && lastIndex >= 0 && lastIndex < taps.count && lastPitchMode == pitchMode
+                     && channelOf (lastIndex) == editChannel
+                     && taps.taps[(size_t) lastIndex].rightChain == taps.taps[(size_t) i].rightChain;
+    anchorIndex = joined ? lastIndex : i;
+    anchorValue = joined ? lastValue : v;
+    hoverIndex = i;
+
+    if (pitchMode)
+    {
+        std::copy (std::begin (pitches[editChannel]), std::end (pitches[editChannel]), pitchSnapshot);
+        int work[pitchSlotCount];
+        std::copy (std::begin (pitchSnapshot), std::end (pitchSnapshot), work);
+        drawPitchLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v);
+        processor.setPitch (work, writeChannel());
+    }
+    else
+    {
+        std::copy (std::begin (curves[editChannel]), std::end (curves[editChannel]), levelSnapshot);
+        float work[curvePointCount];
+        std::copy (std::begin (levelSnapshot), std::end (levelSnapshot), work);
+        setCurvePoint (work, taps, i, v);
+        if (joined)
+            drawCurveLine (work, positionOf (anchorIndex), anchorValue, positionOf (i), v);
+        processor.setCurve (work, writeChannel());
+    }
+
+    refresh();
+    lastValue = v;
+    lastPitchMode = pitchMode;
+    lastIndex = i;
+}
+
+// The timing can change under a stroke (automated repeat counts); an anchor that no longer
+// names a repeat of the edited drawing restarts the line where the mouse is.
+bool RepeatView::anchorUsable() const
+{
+    return anchorIndex >= 0 && anchorIndex < taps.count && channelOf (anchorIndex) == editChannel;
+}
+
+void RepeatView::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto geo = geometry();
+    const int i = geo.nearestTapOnChannel (e.position.x, editChannel, linked);
+    if (! dragging || i < 0)
+        return;
+
+    hoverIndex = i;
+    const float v = pitchMode ? (float) geo.pitchFromY (e.position.y) : geo.levelFromY (e.position.y);
+    if (! anchorUsable())
+    {
+        anchorIndex = i;
+        anchorValue = v;
+    }
+
+    if (pitchMode)
+        drawPitchStroke (i, v, lineDrag ? pitchSnapshot : pitches[editChannel]);
+    else
+        dragLevel (i, v);
+}
+
+void RepeatView::drawPitchStroke (int i, float v, const int* base)
+{
+    int work[pitchSlotCount];
+    std::copy (base, base + pitchSlotCount, work);
+    drawPitchLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v);
+    if (! lineDrag)
+    {
+        anchorValue = v;
+        anchorIndex = i;
+    }
+    lastValue = v;
+    lastIndex = i;
+    processor.setPitch (work, writeChannel());
+    refresh();
+}
+
+void RepeatView::dragLevel (int i, float v)
+{
+    lastValue = v;
+    lastIndex = i;
+    float work[curvePointCount];
+
+    if (lineDrag)
+    {
+        // A rubber band from the anchor over the curve as it was at mouse-down.
+        std::copy (std::begin (levelSnapshot), std::end (levelSnapshot), work);
+        drawCurveLine (work, positionOf (anchorIndex), anchorValue, positionOf (i), v);
+        processor.setCurve (work, writeChannel());
+        refresh();
+        return;
+    }
+
+    // The line from the previous point fills the repeats a fast mouse skipped.
+    std::copy (std::begin (curves[editChannel]), std::end (curves[editChannel]), work);
+    setCurvePoint (work, taps, i, v);
+    if (i != anchorIndex)
+        drawCurveLine (work, positionOf (anchorIndex), anchorValue, positionOf (i), v);
+    processor.setCurve (work, writeChannel());
+    refresh();
+    anchorValue = v;
+    anchorIndex = i;
+}
+
+void RepeatView::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const int i = geometry().nearestTap (e.position.x);
+    editChannel = i >= 0 && ! linked ? taps.taps[(size_t) i].outChannel : 0;
+
+    if (pitchMode)
+    {
+        const int zeros[pitchSlotCount] {};
+        processor.setPitch (zeros, writeChannel());
+    }
+    else
+        processor.setCurve (makeCurvePreset (CurvePreset::natural).data(), writeChannel());
+
+    refresh();
+}

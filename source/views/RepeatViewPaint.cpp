@@ -1,0 +1,190 @@
+#include "RepeatView.h"
+
+#include "RepeatViewTexts.h"
+#include "editor/JuceCompat.h"
+#include "engine/CurveReading.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr float scaleFontHeight = 11.0f;
+constexpr float minLabelSpacing = 56.0f;
+
+juce::Colour rightChannelColour (juce::Colour accent)
+{
+    return accent.interpolatedWith (juce::Colours::white, 0.55f);
+}
+
+void drawScaleLabel (juce::Graphics& g, const juce::String& text, float y)
+{
+    g.setColour (Palette::dim);
+    g.drawText (text, juce::Rectangle<float> (0.0f, y - 7.0f, 38.0f, 14.0f), juce::Justification::centredRight, true);
+}
+} // namespace
+
+void RepeatView::paint (juce::Graphics& g)
+{
+    const auto geo = geometry();
+
+    g.setColour (Palette::panel);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+
+    g.setFont (scaleFontHeight);
+    paintScale (g, geo);
+
+    g.setColour (Palette::text.withAlpha (0.25f));
+    g.fillRect (RepeatGeometry::plotLeft, RepeatGeometry::plotTop, 2.0f, geo.plotHeight());
+
+    paintBars (g, geo);
+    paintTimeAxis (g, geo);
+
+    g.setColour (Palette::text);
+    g.setFont (12.0f);
+    g.drawText (headerText(), juce::Rectangle<float> (52.0f, 14.0f, std::max (geo.plotWidth() - 16.0f, 0.0f), 16.0f),
+                juce::Justification::topRight, true);
+
+    if (pitchMode && hovering())
+        paintBubble (g, geo);
+}
+
+void RepeatView::paintScale (juce::Graphics& g, const RepeatGeometry& geo) const
+{
+    const int left = (int) RepeatGeometry::plotLeft;
+    const float right = RepeatGeometry::plotLeft + geo.plotWidth();
+
+    if (pitchMode)
+    {
+        for (int s : { -24, -12, 0, 12, 24 })
+        {
+            const float y = geo.pitchY (s);
+            g.setColour (s == 0 ? Palette::dim.withAlpha (0.6f) : Palette::outline);
+            g.drawHorizontalLine ((int) y, (float) left, right);
+            drawScaleLabel (g, RepeatViewTexts::semitones (s), y);
+        }
+        return;
+    }
+
+    // Linear in amplitude, with the decibel marks at their linear heights.
+    for (int dB : { 0, -6, -12, -18 })
+    {
+        const float y = geo.levelY (std::pow (10.0f, (float) dB / 20.0f));
+        g.setColour (Palette::outline);
+        g.drawHorizontalLine ((int) y, (float) left, right);
+        drawScaleLabel (g, juce::String (dB) + " dB", y);
+    }
+    g.setColour (Palette::outline);
+    g.drawHorizontalLine ((int) geo.plotBottom(), (float) left, right);
+}
+
+void RepeatView::paintBars (juce::Graphics& g, const RepeatGeometry& geo) const
+{
+    const float w = geo.barWidth();
+    const float middle = geo.plotMiddle();
+    const auto rightColour = rightChannelColour (accent);
+    juce::Path chains[2];
+
+    for (int i = 0; i < taps.count; ++i)
+    {
+        const auto& tap = taps.taps[(size_t) i];
+        const float x = geo.tapX (i);
+        const auto base = tap.outChannel == 0 ? accent : rightColour;
+        const float barAlpha = i == hoverIndex ? 0.95f : 0.55f;
+        float pointY;
+
+        if (pitchMode)
+        {
+            // Bars show the drawn steps; the line shows what each repeat really plays.
+            const float ys = geo.pitchY (stepOf (i));
+            g.setColour (base.withAlpha (barAlpha));
+            g.fillRect (x - w / 2.0f, std::min (ys, middle), w, std::abs (ys - middle));
+            g.setColour (base);
+            g.fillRect (x - w / 2.0f, ys - 1.0f, w, 2.0f);
+            pointY = geo.pitchY (tap.pitch);
+        }
+        else
+        {
+            const float level = curveValueAt (curves[channelOf (i)], tap.position);
+            const float h = level * geo.plotHeight();
+            pointY = geo.plotBottom() - h;
+            g.setColour (base.withAlpha (barAlpha));
+            g.fillRect (x - w / 2.0f, pointY, w, h);
+            g.setColour (base);
+            g.fillRect (x - w / 2.0f, pointY, w, 2.0f);
+        }
+
+        auto& path = chains[tap.rightChain];
+        if (tap.index == 0)
+            path.startNewSubPath (x, pointY);
+        else
+            path.lineTo (x, pointY);
+    }
+
+    const juce::PathStrokeType stroke (1.2f);
+    g.setColour (accent.withAlpha (0.6f));
+    g.strokePath (chains[0], stroke);
+    g.setColour (rightColour.withAlpha (0.6f));
+    g.strokePath (chains[1], stroke);
+}
+
+void RepeatView::paintTimeAxis (juce::Graphics& g, const RepeatGeometry& geo) const
+{
+    std::array<double, maxTaps> times {};
+    for (int i = 0; i < taps.count; ++i)
+        times[(size_t) i] = geo.tapTimeMs (i);
+    std::sort (times.begin(), times.begin() + taps.count);
+
+    // Labels keep their distance; the earliest wins.
+    g.setColour (Palette::dim);
+    float lastX = -1.0e9f;
+    for (int i = 0; i < taps.count; ++i)
+    {
+        const float x = geo.timeX (times[(size_t) i]);
+        if (x - lastX < minLabelSpacing)
+            continue;
+        lastX = x;
+        g.drawText (RepeatViewTexts::time (times[(size_t) i]),
+                    juce::Rectangle<float> (x - 30.0f, geo.plotBottom() + 3.0f, 60.0f, 16.0f),
+                    juce::Justification::centred, true);
+    }
+}
+
+void RepeatView::paintBubble (juce::Graphics& g, const RepeatGeometry& geo) const
+{
+    const auto font = compat::font (14.0f, juce::Font::bold);
+    const auto label = bubbleText();
+    const float w = compat::textWidth (font, label) + 16.0f;
+    const int step = stepOf (hoverIndex);
+    const float ys = geo.pitchY (step);
+    const float centreY = step >= 0 ? ys - 17.0f : ys + 17.0f;
+
+    const auto bubble = juce::Rectangle<float> (geo.tapX (hoverIndex) - w / 2.0f, centreY - 11.0f, w, 22.0f)
+                            .constrainedWithin (getLocalBounds().toFloat().reduced (2.0f));
+    g.setColour (findColour (juce::BubbleComponent::backgroundColourId));
+    g.fillRoundedRectangle (bubble, 4.0f);
+    g.setColour (findColour (juce::BubbleComponent::outlineColourId));
+    g.drawRoundedRectangle (bubble, 4.0f, 1.0f);
+    g.setColour (Palette::text);
+    g.setFont (font);
+    g.drawText (label, bubble, juce::Justification::centred, true);
+}
+
+juce::String RepeatView::headerText() const
+{
+    if (! hovering())
+        return RepeatViewTexts::header (timing, taps);
+
+    const auto& tap = taps.taps[(size_t) hoverIndex];
+    const float level = curveValueAt (curves[channelOf (hoverIndex)], tap.position);
+    return RepeatViewTexts::hover (tap, timing.repeatTimeMs (tap), level,
+                                   RepeatViewTexts::pitch (stepOf (hoverIndex), tap.pitch, stacked, pitchMode));
+}
+
+juce::String RepeatView::bubbleText() const
+{
+    if (! hovering())
+        return {};
+    return RepeatViewTexts::bubble (stepOf (hoverIndex), taps.taps[(size_t) hoverIndex].pitch, stacked);
+}

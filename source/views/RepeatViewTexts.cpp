@@ -1,0 +1,58 @@
+#include "RepeatViewTexts.h"
+
+#include <cmath>
+
+namespace RepeatViewTexts
+{
+juce::String semitones (int s)
+{
+    return (s > 0 ? "+" : "") + juce::String (s) + " st";
+}
+
+juce::String channelSummary (const juce::String& label, ChannelTiming channel)
+{
+    return label + " " + juce::String (channel.repeats) + " x " + juce::String (juce::roundToInt (channel.delayMs)) + " ms";
+}
+
+juce::String header (const DelayTiming& timing, const TapList& taps)
+{
+    if (taps.pingPong)
+        return "Ping-pong  -  " + juce::String (taps.count) + " repeats";
+    if (timing.stereo)
+        return channelSummary ("L", timing.left) + "    " + channelSummary ("R", timing.right);
+    return channelSummary ("", timing.left);
+}
+
+juce::String level (float value)
+{
+    return value > 0.0001f ? juce::String (20.0 * std::log10 ((double) value), 1) + " dB" : juce::String ("off");
+}
+
+juce::String pitch (int step, int plays, bool stacked, bool pitchMode)
+{
+    if (stacked && pitchMode)
+        return semitones (step) + " (plays " + semitones (plays) + ")";
+    return semitones (plays);
+}
+
+juce::String hover (const RepeatTap& tap, double timeMs, float levelValue, const juce::String& pitchText)
+{
+    return juce::String (tap.outChannel == 0 ? "L" : "R") + "  repeat " + juce::String (tap.index + 1) + "  -  "
+         + juce::String (juce::roundToInt (timeMs)) + " ms  -  " + level (levelValue) + "  -  " + pitchText;
+}
+
+juce::String time (double ms)
+{
+    if (ms < 1000.0)
+        return juce::String (juce::roundToInt (ms)) + " ms";
+    return juce::String (ms / 1000.0, 2) + " s";
+}
+
+juce::String bubble (int step, int plays, bool stacked)
+{
+    auto text = semitones (step);
+    if (stacked && step != plays)
+        text << "  (" << (plays > 0 ? "+" : "") << plays << ")";
+    return text;
+}
+} // namespace RepeatViewTexts

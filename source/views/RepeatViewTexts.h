@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/DelayTiming.h"
+
+#include <juce_core/juce_core.h>
+
+// The words the repeat view shows: its header line, the hover readout and the bubble.
+namespace RepeatViewTexts
+{
+// "+3 st", "0 st", "-12 st".
+juce::String semitones (int s);
+// " 10 x 375 ms" for the mono header (empty label), "L 7 x 375 ms" for one side of the stereo one.
+juce::String channelSummary (const juce::String& label, ChannelTiming channel);
+// The header when nothing is hovered.
+juce::String header (const DelayTiming& timing, const TapList& taps);
+// "-6.0 dB", or "off" for a silent repeat.
+juce::String level (float level);
+// The pitch a repeat plays; on the pitch page with stacking on, also the step drawn for it.
+juce::String pitch (int step, int plays, bool stacked, bool pitchMode);
+// "L  repeat 2  -  750 ms  -  -6.0 dB  -  0 st".
+juce::String hover (const RepeatTap& tap, double timeMs, float level, const juce::String& pitchText);
+// "375 ms", "1.50 s".
+juce::String time (double ms);
+// The drawn step, and the stacked pitch in brackets when it differs.
+juce::String bubble (int step, int plays, bool stacked);
+} // namespace RepeatViewTexts

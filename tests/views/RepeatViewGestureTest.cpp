@@ -1,0 +1,148 @@
+#include "RepeatViewFixture.h"
+
+#include "engine/CurveReading.h"
+#include "views/RepeatEditing.h"
+
+namespace
+{
+// A level can only be drawn to within one pixel of the plot.
+constexpr float pixelLevel = 1.0f / 200.0f;
+} // namespace
+
+class RepeatViewGestures : public RepeatViewFixture
+{
+};
+
+// Linked, a stroke on any repeat writes both drawings; unlinked, only the one it started on.
+TEST_F (RepeatViewGestures, StrokesWriteTheLinkedOrTheirOwnChannel)
+{
+    for (const bool linkShape : { true, false })
+    {
+        SCOPED_TRACE (linkShape ? "linked" : "unlinked");
+        h.setFlatCurve (1.0f);
+        h.set ("linkShape", linkShape ? 1.0f : 0.0f);
+        setTiming (400.0f, 6, 300.0f, 6);
+        const int right = tapOf (1, 2);
+
+        click (levelPoint (right, 0.25f));
+
+        const auto leftCurve = h.processor->getCurve (0);
+        const auto rightCurve = h.processor->getCurve (1);
+        const float position = taps.taps[(size_t) right].position;
+        EXPECT_NEAR (curveValueAt (rightCurve.data(), position), 0.25f, pixelLevel);
+        EXPECT_NEAR (curveValueAt (leftCurve.data(), position), linkShape ? 0.25f : 1.0f, pixelLevel);
+        EXPECT_EQ (leftCurve == rightCurve, linkShape);
+    }
+}
+
+// A drag that jumps over several repeats between two mouse events still sets every one of
+// them, and never leaves the channel it started on.
+TEST_F (RepeatViewGestures, FastDragSetsEverySkippedRepeatOnItsOwnChannel)
+{
+    h.set ("linkShape", 0.0f);
+    h.setFlatCurve (1.0f);
+    setTiming (300.0f, 12, 250.0f, 12);
+
+    press (levelPoint (tapOf (0, 1), 0.1f));
+    dragTo (levelPoint (tapOf (0, 9), 0.5f));
+    for (int index = 1; index <= 9; ++index)
+    {
+        const float expected = 0.1f + 0.4f * (float) (index - 1) / 8.0f;
+        EXPECT_NEAR (playedLevel (tapOf (0, index)), expected, 2 * pixelLevel) << "left repeat " << index;
+    }
+
+    // Over a right bar the drag keeps to the left drawing: the nearest left repeat takes it.
+    const float overRightBar = geometry().tapX (tapOf (1, 5));
+    dragTo ({ overRightBar, geometry().levelY (0.9f) });
+    release ({});
+    EXPECT_NEAR (playedLevel (geometry().nearestTapOnChannel (overRightBar, 0, false)), 0.9f, pixelLevel);
+    for (float point : h.processor->getCurve (1))
+        EXPECT_EQ (point, 1.0f);
+}
+
+// A Shift-drag is a rubber band over the drawing as it was at mouse-down: wherever it went
+// before, only the last line is left.
+TEST_F (RepeatViewGestures, ShiftDragBackAndForthLeavesNoTrace)
+{
+    setTiming (300.0f, 12, 300.0f, 12);
+    click (levelPoint (tapOf (0, 1), 0.2f));
+    update();
+    const auto atMouseDown = h.processor->getCurve (0);
+    const float anchorLevel = geometry().levelFromY (geometry().levelY (0.2f));
+
+    press (levelPoint (tapOf (0, 5), 0.9f), shiftHeld);
+    dragTo (levelPoint (tapOf (0, 10), 0.95f), shiftHeld);
+    dragTo (levelPoint (tapOf (0, 3), 0.6f), shiftHeld);
+    release ({});
+
+    auto expected = atMouseDown;
+    const float endLevel = geometry().levelFromY (geometry().levelY (0.6f));
+    drawCurveLine (expected.data(), taps.taps[(size_t) tapOf (0, 1)].position, anchorLevel,
+                   taps.taps[(size_t) tapOf (0, 3)].position, endLevel);
+    EXPECT_EQ (h.processor->getCurve (0), expected);
+}
+
+TEST_F (RepeatViewGestures, DoubleClickRestoresNaturalOrZeroSteps)
+{
+    setTiming (300.0f, 8, 300.0f, 8);
+    for (const bool pitch : { false, true })
+    {
+        SCOPED_TRACE (pitch ? "pitch" : "level");
+        view.setPitchMode (pitch);
+        const auto point = pitch ? pitchPoint (tapOf (0, 3), 7) : levelPoint (tapOf (0, 3), 0.1f);
+        click (point);
+        view.mouseDoubleClick (mouseEventAt (view, point));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            if (pitch)
+                EXPECT_EQ (h.processor->getPitch (channel), PitchSteps {});
+            else
+                EXPECT_EQ (h.processor->getCurve (channel), makeCurvePreset (CurvePreset::natural));
+        }
+    }
+}
+
+// Turning the page ends the stroke, and a Shift-click on the new page starts a new line
+// instead of joining the last point of the other page.
+TEST_F (RepeatViewGestures, PageSwitchEndsTheStrokeAndTheLine)
+{
+    setTiming (300.0f, 8, 300.0f, 8);
+    const auto before = h.processor->getCurve (0);
+    press (levelPoint (tapOf (0, 1), 0.3f));
+    const auto afterPress = h.processor->getCurve (0);
+    EXPECT_NE (afterPress, before);
+
+    view.setPitchMode (true);
+    dragTo (levelPoint (tapOf (0, 6), 0.9f));
+    EXPECT_EQ (h.processor->getCurve (0), afterPress);
+    release ({});
+
+    click (pitchPoint (tapOf (0, 5), 10), shiftHeld);
+    const auto steps = h.processor->getPitch (0);
+    EXPECT_EQ (steps[5], 10);
+    for (int index : { 0, 1, 2, 3, 4, 6, 7 })
+        EXPECT_EQ (steps[(size_t) index], 0) << "step " << index;
+}
+
+// A Shift-click continues from the last point drawn on the same chain: a pitch line by index.
+TEST_F (RepeatViewGestures, ShiftClickDrawsAPitchLineFromTheLastPoint)
+{
+    setTiming (300.0f, 8, 300.0f, 8);
+    view.setPitchMode (true);
+    click (pitchPoint (tapOf (0, 1), 0));
+    click (pitchPoint (tapOf (0, 4), 3), shiftHeld);
+    const auto steps = h.processor->getPitch (0);
+    EXPECT_EQ (std::vector<int> (steps.begin(), steps.begin() + 6), (std::vector<int> { 0, 0, 1, 2, 3, 0 }));
+}
+
+// The hover readout follows the mouse, and leaving the view clears it.
+TEST_F (RepeatViewGestures, HoverFollowsTheMouseAndLeavesWithIt)
+{
+    h.setFlatCurve (0.5f);
+    setTiming (375.0f, 7, 250.0f, 5);
+    moveTo (levelPoint (tapOf (0, 1), 0.0f));
+    EXPECT_EQ (view.headerText(), "L  repeat 2  -  750 ms  -  -6.0 dB  -  0 st");
+    view.mouseExit (mouseEventAt (view, { -5.0f, 0.0f }, {}));
+    EXPECT_EQ (view.headerText(), "L 7 x 375 ms    R 5 x 250 ms");
+}
