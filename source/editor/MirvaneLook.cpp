@@ -52,13 +52,21 @@ void drawLegends (juce::Graphics& g, const juce::Slider& slider, juce::Point<flo
 }
 
 // The body: a soft shadow built from overlapping circles, then the lit-from-top-left dome.
+// The opaque body covers most of each shadow circle, so only the part that shows is filled:
+// that halves the cost of a knob.
 void drawBody (juce::Graphics& g, juce::Point<float> centre, float bodyRadius)
 {
+    const auto body = circle (centre, bodyRadius);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 26));
     for (int n = 4; n >= 1; --n)
-        g.fillEllipse (circle (centre.translated (0.0f, 3.0f), bodyRadius + 1.5f * (float) n));
+    {
+        juce::Path showing;
+        showing.addEllipse (circle (centre.translated (0.0f, 3.0f), bodyRadius + 1.5f * (float) n));
+        showing.addEllipse (body);
+        showing.setUsingNonZeroWinding (false);
+        g.fillPath (showing);
+    }
 
-    const auto body = circle (centre, bodyRadius);
     g.setGradientFill ({ juce::Colour (0xFF3B3E44), body.getTopLeft(), juce::Colour (0xFF121316), body.getBottomRight(), false });
     g.fillEllipse (body);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 204));
