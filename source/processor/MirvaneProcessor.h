@@ -44,6 +44,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The loader behind setStateInformation: loads a usable block, or changes nothing and
+    // says why the block was refused. Empty when it was taken.
+    juce::String loadState (const void* data, int sizeInBytes);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -44,19 +44,31 @@ bool isWellFormedUtf8 (const char* text, int length) noexcept
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes, juce::String* whyNot)
 {
-    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+    auto refuse = [whyNot] (const juce::String& reason) -> std::unique_ptr<juce::XmlElement>
+    {
+        if (whyNot != nullptr)
+            *whyNot = reason;
         return {};
+    };
+
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return refuse ("too short (" + juce::String (juce::jmax (0, sizeInBytes)) + " bytes)");
+    if (juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return refuse ("it does not start with a state header");
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (declaredLength <= 0)
-        return {};
+        return refuse ("its header gives no usable length");
 
     const auto* text = static_cast<const char*> (data) + headerBytes;
     const int length = juce::jmin (sizeInBytes - headerBytes, declaredLength);
     if (! isWellFormedUtf8 (text, length))
-        return {};
+        return refuse ("its text is not valid UTF-8");
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    if (xml == nullptr)
+        return refuse ("its text is not XML");
+    return xml;
 }

@@ -120,14 +120,23 @@ void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MirvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Hosts get no answer: an unusable block is ignored and the instance plays on as it was.
+    loadState (data, sizeInBytes);
+}
+
+juce::String MirvaneProcessor::loadState (const void* data, int sizeInBytes)
+{
     const auto stateType = apvts.state.getType();
-    auto xml = readStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
+    juce::String whyNot;
+    auto xml = readStateXml (data, sizeInBytes, &whyNot);
+    if (xml == nullptr)
+        return whyNot;
+    if (! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return "its root element is <" + xml->getTagName() + ">, not <" + stateType.toString() + ">";
 
     const auto loaded = juce::ValueTree::fromXml (*xml);
     if (! loaded.isValid())
-        return;
+        return "its XML does not hold settings";
 
     // The tag is matched regardless of case; the tree keeps our own spelling for later saves.
     juce::ValueTree state (stateType);
@@ -141,6 +150,7 @@ void MirvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     dropNonFiniteValues (state);
     addRepeatsFromLegacyFeedback (state);
     apvts.replaceState (state);
+    return {};
 }
 
 // A curve with the wrong number of points is ignored; a damaged "pitch" clears the left steps,

@@ -140,3 +140,59 @@ TEST (RenderTool, RefusesWhatItCannotDo)
 
     dir.deleteRecursively();
 }
+
+// A file the loader would ignore stops the render before anything is written, and says why.
+TEST (RenderTool, RefusesFilesThatAreNotMirvaneStates)
+{
+    const auto dir = juce::File::createTempFile ("mirvane-render");
+    dir.createDirectory();
+    const auto input = writeImpulseWav (dir.getChildFile ("click.wav"), 1, 1000);
+    const auto output = dir.getChildFile ("out.wav");
+
+    juce::MemoryBlock randomBytes;
+    juce::Random random (7);
+    for (int i = 0; i < 300; ++i)
+        randomBytes.append (&i, (size_t) random.nextInt ({ 1, 2 }));
+    juce::MemoryBlock foreignRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OtherPlugin"), foreignRoot);
+    juce::MemoryBlock truncated;
+    MirvaneProcessor().getStateInformation (truncated);
+    truncated.setSize (truncated.getSize() / 2);
+
+    struct Case { const char* name; juce::MemoryBlock bytes; const char* reason; };
+    const Case cases[] = {
+        { "a WAV file", [&] { juce::MemoryBlock b; input.loadFileAsData (b); return b; }(), "it does not start with a state header" },
+        { "random bytes", randomBytes, "it does not start with a state header" },
+        { "an empty file", {}, "too short (0 bytes)" },
+        { "a foreign root element", foreignRoot, "its root element is <OtherPlugin>, not <Mirvane>" },
+        { "a truncated state", truncated, "its text is not XML" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto stateFile = dir.getChildFile ("saved.state");
+        stateFile.replaceWithData (c.bytes.getData(), c.bytes.getSize());  // no bytes: deletes the file
+        stateFile.create();
+
+        RenderOptions options;
+        options.input = input;
+        options.output = output;
+        options.state = stateFile;
+        const auto error = renderFile (options);
+        EXPECT_EQ (error, stateFile.getFullPathName() + ": not a Mirvane state: " + c.reason);
+        EXPECT_FALSE (output.exists());
+        EXPECT_FALSE (output.getSiblingFile ("out.wav.part").exists());
+    }
+
+    // The program itself: exit code 1, the message on its own line with no blank line before it.
+    juce::ChildProcess program;
+    ASSERT_TRUE (program.start (juce::StringArray { MIRVANE_RENDER_PROGRAM, "--state", input.getFullPathName(),
+                                                    input.getFullPathName(), output.getFullPathName() }));
+    const auto printed = program.readAllProcessOutput();
+    EXPECT_EQ (program.getExitCode(), 1u);
+    EXPECT_EQ (printed, "mirvane-render: " + input.getFullPathName()
+                            + ": not a Mirvane state: it does not start with a state header\n");
+    EXPECT_FALSE (output.exists());
+
+    dir.deleteRecursively();
+}

@@ -237,7 +237,8 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
         juce::MemoryBlock state;
         if (! options.state->loadFileAsData (state))
             return "cannot read state file " + options.state->getFullPathName();
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+        if (const auto whyNot = processor->loadState (state.getData(), (int) state.getSize()); whyNot.isNotEmpty())
+            return options.state->getFullPathName() + ": not a Mirvane state: " + whyNot;
     }
     if (auto error = applySettings (*processor, options.settings); error.isNotEmpty())
         return error;

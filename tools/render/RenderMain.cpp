@@ -25,16 +25,21 @@ int main (int argc, char** argv)
     }
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto error = renderFile (*parsed.options, [started] (double done)
+    bool progressShown = false;
+    const auto error = renderFile (*parsed.options, [started, &progressShown] (double done)
     {
         // Only long renders report progress; short ones finish before anyone would look.
         if (juce::Time::getMillisecondCounterHiRes() - started > 2000.0)
+        {
             std::fprintf (stderr, "\r%3d %%", (int) (done * 100.0));
+            progressShown = true;
+        }
     });
 
     if (error.isNotEmpty())
     {
-        std::fprintf (stderr, "\nmirvane-render: %s\n", error.toRawUTF8());
+        // An error starts on a line of its own, after the progress figure if one is showing.
+        std::fprintf (stderr, "%smirvane-render: %s\n", progressShown ? "\n" : "", error.toRawUTF8());
         return 1;
     }
 
