@@ -40,3 +40,17 @@ int designEqBand (const EqBand& band, double sampleRate, EqBandCoefficients& sec
 // The combined magnitude, in dB, of all bands that are on, at one frequency: what the
 // equaliser display draws, from the same design the audio runs.
 double eqResponseDb (const EqBandSet& bands, double frequency, double sampleRate);
+
+// The same response for many frequencies: the bands are designed once, then read at each
+// frequency exactly as eqResponseDb reads them.
+class EqResponseCurve
+{
+public:
+    EqResponseCurve (const EqBandSet& bands, double sampleRate);
+    double db (double frequency) const;
+
+private:
+    std::array<BiquadCoefficients<double>, eqBandsPerSection * maxEqBandSections> sections {};
+    int count = 0;
+    double sampleRate;
+};

@@ -123,21 +123,31 @@ int designEqBand (const EqBand& band, double fs, EqBandCoefficients& out)
     }
 }
 
-double eqResponseDb (const EqBandSet& bands, double frequency, double sampleRate)
+EqResponseCurve::EqResponseCurve (const EqBandSet& bands, double rate) : sampleRate (rate)
 {
-    const auto z1 = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
-    double product = 1.0;
-
     for (const auto& band : bands)
     {
         if (! band.on)
             continue;
 
-        EqBandCoefficients sections {};
-        const int count = designEqBand (band, sampleRate, sections);
-        for (int i = 0; i < count; ++i)
-            product *= sectionMagnitude (sections[(size_t) i], z1);
+        EqBandCoefficients designed {};
+        const int designedCount = designEqBand (band, sampleRate, designed);
+        for (int i = 0; i < designedCount; ++i)
+            sections[(size_t) count++] = designed[(size_t) i];
     }
+}
+
+double EqResponseCurve::db (double frequency) const
+{
+    const auto z1 = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
+    double product = 1.0;
+    for (int i = 0; i < count; ++i)
+        product *= sectionMagnitude (sections[(size_t) i], z1);
 
     return 20.0 * std::log10 (std::max (product, 1.0e-12));
+}
+
+double eqResponseDb (const EqBandSet& bands, double frequency, double sampleRate)
+{
+    return EqResponseCurve (bands, sampleRate).db (frequency);
 }

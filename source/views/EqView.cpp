@@ -1,0 +1,256 @@
+#include "EqView.h"
+
+#include "EqViewTexts.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float fineDragFactor = 0.15f;
+constexpr float lowestHz = 10.0f, highestHz = 30000.0f;
+constexpr float gainLimitDb = 30.0f;
+constexpr float lowEdgeHz = 50.0f, highEdgeHz = 10000.0f;
+constexpr float edgeQ = 0.7071f;
+constexpr int newBandSlope = 2;  // 24 dB/oct
+
+const char* const sectionPrefix[2] { "pre", "post" };
+
+void setLegalValue (juce::RangedAudioParameter& p, float value)
+{
+    const auto& range = p.getNormalisableRange();
+    p.setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+}
+} // namespace
+
+EqView::EqView (MirvaneProcessor& p) : processor (p)
+{
+    for (auto& band : bands)
+        band = { false, bellBand, 1000.0f, 0.0f, 0.7071f, 1 };
+}
+
+EqView::~EqView() = default;
+
+juce::RangedAudioParameter& EqView::bandParam (int b, const juce::String& suffix) const
+{
+    auto* parameter = processor.apvts.getParameter (sectionPrefix[section] + juce::String (b + 1) + suffix);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+// One complete host gesture, so automation records it and host undo sees one step.
+void EqView::setBandParam (int b, const juce::String& suffix, float value)
+{
+    auto& p = bandParam (b, suffix);
+    p.beginChangeGesture();
+    setLegalValue (p, value);
+    p.endChangeGesture();
+}
+
+void EqView::setWithinGesture (int b, const juce::String& suffix, float value)
+{
+    setLegalValue (bandParam (b, suffix), value);
+}
+
+void EqView::refresh()
+{
+    bands = processor.getEqBands (section);
+    sectionOn = isOn (processor.params.eqOn[section]);
+
+    // Both FIFOs are emptied on every tick, so neither fills up whatever page is showing.
+    auto& own = section == 0 ? processor.analyserInput : processor.analyserOutput;
+    auto& other = section == 0 ? processor.analyserOutput : processor.analyserInput;
+    spectrum.take (own);
+    spectrum.discard (other);
+
+    if (! isVisible())
+        return;
+
+    spectrum.analyse();
+    repaint();
+}
+
+void EqView::setSection (int s)
+{
+    if (s == section)
+        return;
+    section = s;
+    selectedBand = hoverBand = -1;
+    spectrum.clear();
+    repaint();
+}
+
+void EqView::mouseMove (const juce::MouseEvent& e)
+{
+    const int b = geometry().bandAt (bands, e.position);
+    if (b != hoverBand)
+    {
+        hoverBand = b;
+        repaint();
+    }
+}
+
+void EqView::mouseExit (const juce::MouseEvent&)
+{
+    hoverBand = -1;
+    repaint();
+}
+
+void EqView::mouseDown (const juce::MouseEvent& e)
+{
+    const int b = geometry().bandAt (bands, e.position);
+    selectedBand = b;
+    if (b < 0)
+    {
+        repaint();
+        return;
+    }
+
+    if (e.mods.isRightButtonDown())
+    {
+        showMenu (b);
+        return;
+    }
+
+    if (e.mods.isAltDown())
+    {
+        setBandParam (b, "On", 0.0f);
+        selectedBand = hoverBand = -1;
+        refresh();
+        return;
+    }
+
+    // The drag holds one open gesture per parameter until the mouse is released.
+    dragBand = b;
+    dragStart = e.position;
+    dragStartFreq = bands[(size_t) b].freq;
+    dragStartGain = bands[(size_t) b].gain;
+    bandParam (b, "Freq").beginChangeGesture();
+    bandParam (b, "Gain").beginChangeGesture();
+}
+
+void EqView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragBand < 0)
+        return;
+
+    // Always from the mouse-down position, so pressing Shift mid-drag makes the handle jump.
+    const auto geo = geometry();
+    const float k = e.mods.isShiftDown() ? fineDragFactor : 1.0f;
+    const double x = geo.freqToX (dragStartFreq) + (e.position.x - dragStart.x) * k;
+    setWithinGesture (dragBand, "Freq", juce::jlimit (lowestHz, highestHz, (float) geo.xToFreq (x)));
+
+    if (isGainBearing (bands[(size_t) dragBand].type))
+    {
+        const double y = geo.gainToY (dragStartGain) + (e.position.y - dragStart.y) * k;
+        setWithinGesture (dragBand, "Gain", juce::jlimit (-gainLimitDb, gainLimitDb, (float) geo.yToGain (y)));
+    }
+    refresh();
+}
+
+void EqView::mouseUp (const juce::MouseEvent&)
+{
+    if (dragBand < 0)
+        return;
+    bandParam (dragBand, "Freq").endChangeGesture();
+    bandParam (dragBand, "Gain").endChangeGesture();
+    dragBand = -1;
+    repaint();
+}
+
+void EqView::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const int b = geometry().bandAt (bands, e.position);
+    if (b >= 0)
+    {
+        setBandParam (b, "On", 0.0f);
+        selectedBand = hoverBand = -1;
+    }
+    else
+        addBand (e.position);
+    refresh();
+}
+
+// The type follows the place: cuts and shelves at the edges (a cut below the 0 dB line), bells
+// in between. The band taken is the lowest one that is off.
+void EqView::addBand (juce::Point<float> p)
+{
+    int b = 0;
+    while (b < eqBandsPerSection && bands[(size_t) b].on)
+        ++b;
+    if (b == eqBandsPerSection)
+        return;
+
+    const auto geo = geometry();
+    const float f = juce::jlimit (lowestHz, highestHz, (float) geo.xToFreq (p.x));
+    const float g = juce::jlimit (-gainLimitDb, gainLimitDb, (float) geo.yToGain (p.y));
+    const bool low = f < lowEdgeHz, high = f > highEdgeHz;
+    const int type = low ? (g < 0.0f ? lowCutBand : lowShelfBand)
+                   : high ? (g < 0.0f ? highCutBand : highShelfBand)
+                          : bellBand;
+
+    setBandParam (b, "Type", (float) type);
+    setBandParam (b, "Freq", f);
+    setBandParam (b, "Gain", isCut (type) ? 0.0f : g);
+    setBandParam (b, "Q", low || high ? edgeQ : 1.0f);
+    setBandParam (b, "Slope", (float) newBandSlope);
+    setBandParam (b, "On", 1.0f);
+    selectedBand = b;
+}
+
+void EqView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    int b = geometry().bandAt (bands, e.position);
+    if (b < 0)
+        b = selectedBand;
+    if (b < 0 || ! bands[(size_t) b].on)
+        return;
+
+    const float perStep = e.mods.isShiftDown() ? 0.5f : 2.0f;
+    const float q = std::pow (2.0f, perStep * wheel.deltaY) * bands[(size_t) b].q;
+    setBandParam (b, "Q", juce::jlimit (0.025f, 40.0f, q));
+    selectedBand = b;
+    refresh();
+}
+
+// Menu actions run after the menu has closed; a view closed meanwhile is left alone.
+juce::PopupMenu EqView::bandMenu (int b)
+{
+    const auto& band = bands[(size_t) b];
+    const juce::Component::SafePointer<EqView> view (this);
+    auto action = [view] (std::function<void (EqView&)> change) {
+        return [view, change] {
+            if (view != nullptr)
+            {
+                change (*view);
+                view->refresh();
+            }
+        };
+    };
+
+    juce::PopupMenu menu;
+    for (int type = 0; type < 8; ++type)
+        menu.addItem (EqViewTexts::typeName (type), true, band.type == type,
+                      action ([b, type] (EqView& v) { v.setBandParam (b, "Type", (float) type); }));
+
+    juce::PopupMenu slopes;
+    for (int slope = 0; slope < 4; ++slope)
+        slopes.addItem (juce::String (6 << slope) + " dB/oct", true, band.slope == slope,
+                        action ([b, slope] (EqView& v) { v.setBandParam (b, "Slope", (float) slope); }));
+    menu.addSubMenu ("Slope", slopes, isCut (band.type));
+
+    menu.addSeparator();
+    menu.addItem ("Reset gain and Q", action ([b] (EqView& v) {
+        v.setBandParam (b, "Gain", 0.0f);
+        v.setBandParam (b, "Q", 1.0f);
+    }));
+    menu.addItem ("Delete band", action ([b] (EqView& v) {
+        v.setBandParam (b, "On", 0.0f);
+        v.hoverBand = v.selectedBand = -1;
+    }));
+    return menu;
+}
+
+void EqView::showMenu (int b)
+{
+    bandMenu (b).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}

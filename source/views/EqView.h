@@ -1,0 +1,72 @@
+#pragma once
+
+#include "EqGeometry.h"
+#include "EqSpectrum.h"
+#include "editor/Palette.h"
+#include "processor/MirvaneProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The editor of both equalisers over a live spectrum of the signal the shown section works
+// on. Bands are numbered handles on a frequency/gain plane: double-click adds or removes one,
+// dragging moves it, the wheel changes its Q, right-click offers type, slope, reset and
+// delete. Every change goes to the band's parameters as a host gesture; the view keeps only a
+// snapshot that it re-reads on every refresh.
+class EqView : public juce::Component
+{
+public:
+    explicit EqView (MirvaneProcessor& p);
+    ~EqView() override;
+
+    // Re-reads the bands, drains both analyser FIFOs and, while visible, analyses and repaints.
+    void refresh();
+    // 0 for the Pre EQ, 1 for the Post EQ. A change clears the selection and the spectrum.
+    void setSection (int s);
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+
+    // The right-click menu of band b, as shown (its actions change the band).
+    juce::PopupMenu bandMenu (int b);
+    // The readout of the band being dragged or hovered; empty when there is none.
+    juce::String readoutText() const;
+
+    int selected() const { return selectedBand; }
+    const EqSpectrum& analyser() const { return spectrum; }
+
+    juce::Colour accent = Palette::accentTape;
+
+private:
+    EqGeometry geometry() const { return { (float) getWidth(), (float) getHeight() }; }
+    juce::RangedAudioParameter& bandParam (int b, const juce::String& suffix) const;
+    void setBandParam (int b, const juce::String& suffix, float value);
+    void setWithinGesture (int b, const juce::String& suffix, float value);
+    void showMenu (int b);
+    void addBand (juce::Point<float> p);
+
+    void paintGrid (juce::Graphics& g, const EqGeometry& geo) const;
+    void paintSpectrum (juce::Graphics& g, const EqGeometry& geo) const;
+    void paintResponses (juce::Graphics& g, const EqGeometry& geo) const;
+    void paintHandles (juce::Graphics& g, const EqGeometry& geo) const;
+    void paintReadout (juce::Graphics& g, const EqGeometry& geo) const;
+
+    MirvaneProcessor& processor;
+    int section = 0;
+    int selectedBand = -1;
+    int hoverBand = -1;
+    int dragBand = -1;
+    EqBandSet bands {};
+    bool sectionOn = true;
+    juce::Point<float> dragStart;
+    float dragStartFreq = 1000.0f;
+    float dragStartGain = 0.0f;
+    EqSpectrum spectrum;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqView)
+};
