@@ -1,9 +1,12 @@
 // What the editor costs on the message thread: one paint of the repeat view with every
-// repeat in use, a refresh that finds nothing new, and one knob. Run by hand under a display:
+// repeat in use, a refresh that finds nothing new, one knob, the EQ view's analysis and paint,
+// and the scope over its longest sweep. Run by hand under a display:
 //   xvfb-run -a build/test/bench/mirvane-view-bench
 #include "editor/MirvaneLook.h"
 #include "editor/Typefaces.h"
+#include "views/EqView.h"
 #include "views/RepeatView.h"
+#include "views/ScopeView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +85,139 @@ void knobPaint (benchmark::State& state)
     }
 }
 
+// All six bands on (mixed types, 48 dB/oct cuts), a spectrum of noise and tones, a band hovered
+// with its readout showing.
+struct BusyEqView
+{
+    BusyEqView()
+    {
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        const struct { int type; float freq, gain, q; int slope; } bands[] = {
+            { lowCutBand, 40.0f, 0.0f, 0.7071f, 3 }, { lowShelfBand, 120.0f, 3.0f, 0.7071f, 2 }, { bellBand, 900.0f, -4.0f, 1.4f, 2 },
+            { notchBand, 3000.0f, 0.0f, 4.0f, 2 }, { tiltShelfBand, 6000.0f, 2.0f, 0.7f, 2 }, { highCutBand, 14000.0f, 0.0f, 0.7071f, 3 },
+        };
+        for (int b = 0; b < 6; ++b)
+        {
+            const juce::String id = "pre" + juce::String (b + 1);
+            setPlain (processor, id + "Type", (float) bands[b].type);
+            setPlain (processor, id + "Freq", bands[b].freq);
+            setPlain (processor, id + "Gain", bands[b].gain);
+            setPlain (processor, id + "Q", bands[b].q);
+            setPlain (processor, id + "Slope", (float) bands[b].slope);
+            setPlain (processor, id + "On", 1.0f);
+        }
+
+        view.setSize (888, 240);
+        view.setVisible (true);
+        juce::Random random (2);
+        for (int tick = 0; tick < 10; ++tick)
+            feed (random);
+        const EqGeometry geometry { 888.0f, 240.0f };
+        const auto over = geometry.bandHandle (processor.getEqBands (0)[2]);
+        const auto now = juce::Time::getCurrentTime();
+        view.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), over, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                          &view, &view, now, over, now, 1, false });
+    }
+
+    // One tick's worth of signal (800 samples at 48 kHz), then the editor's refresh.
+    void feed (juce::Random& random)
+    {
+        for (size_t i = 0; i < tickSamples.size(); ++i)
+            tickSamples[i] = 0.2f * (random.nextFloat() - 0.5f) + 0.3f * std::sin (0.0287f * (float) (phase++));
+        const float* channels[] { tickSamples.data() };
+        processor.analyserInput.push (channels, 1, (int) tickSamples.size());
+        view.refresh();
+    }
+
+    MirvaneProcessor processor;
+    EqView view { processor };
+    std::vector<float> tickSamples = std::vector<float> (800);
+    long phase = 0;
+};
+
+void eqViewRefresh (benchmark::State& state)
+{
+    BusyEqView busy;
+    juce::Random random (3);
+    for (auto _ : state)
+        busy.feed (random);
+}
+
+void eqViewPaint (benchmark::State& state)
+{
+    BusyEqView busy;
+    juce::Image image (juce::Image::ARGB, 888, 240, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        busy.view.paint (g);
+    }
+}
+
+// The longest sweep: 63000 frames (23 s of span at 192 kHz), written in full.
+void scopeUpdateAndPaint (benchmark::State& state)
+{
+    MirvaneProcessor processor;
+    processor.engineSampleRate = 192000.0;
+    ScopeView scope (processor);
+    scope.setSize (888, 130);
+    DelayTiming timing;
+    timing.left = { 6700.0, 3 };
+    timing.right = timing.left;
+    scope.update (timing);
+    juce::Random random (4);
+    for (int frame = 0; frame < ScopeView::maxFrames; ++frame)
+    {
+        for (int i = 0; i < LevelFrameFifo::samplesPerFrame; ++i)
+            processor.levelFrames.addSample (random.nextFloat() - 0.5f, 0.5f * (random.nextFloat() - 0.5f), 1);
+        if (frame % 8192 == 0)
+            scope.update (timing);
+    }
+    scope.update (timing);
+
+    juce::Image image (juce::Image::ARGB, 888, 130, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        scope.update (timing);
+        juce::Graphics g (image);
+        scope.paint (g);
+    }
+    state.counters["sweepFrames"] = scope.length();
+}
+
+// The analyser's transform, both ways it could be done: JUCE's own FFT and FFTW (used).
+void spectrumTransformJuce (benchmark::State& state)
+{
+    juce::dsp::FFT fft (13);
+    std::vector<float> data (16384, 0.25f);
+    for (auto _ : state)
+    {
+        std::fill (data.begin(), data.begin() + 8192, 0.25f);
+        fft.performFrequencyOnlyForwardTransform (data.data(), true);
+        benchmark::DoNotOptimize (data.data());
+    }
+}
+
+void spectrumTransformFftw (benchmark::State& state)
+{
+    FftScratch scratch (8192);
+    FftPlan plan (8192, scratch);
+    std::vector<float> magnitudes (4097);
+    for (auto _ : state)
+    {
+        std::fill (plan.timeData(), plan.timeData() + 8192, 0.25f);
+        plan.forward();
+        for (int k = 0; k <= 4096; ++k)
+            magnitudes[(size_t) k] = std::abs (plan.bins()[k]);
+        benchmark::DoNotOptimize (magnitudes.data());
+    }
+}
+
+BENCHMARK (eqViewRefresh)->Unit (benchmark::kMillisecond);
+BENCHMARK (eqViewPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (scopeUpdateAndPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (spectrumTransformJuce)->Unit (benchmark::kMillisecond);
+BENCHMARK (spectrumTransformFftw)->Unit (benchmark::kMillisecond);
 BENCHMARK (repeatViewPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (repeatViewRefreshUnchanged)->Unit (benchmark::kMicrosecond);
 BENCHMARK (knobPaint)->Unit (benchmark::kMillisecond);

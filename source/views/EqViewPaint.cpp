@@ -26,7 +26,7 @@ juce::Path responsePath (const EqResponseCurve& response, const EqGeometry& geo)
         if (x > right)
             break;
         const float y = juce::jlimit (-50.0f, geo.plotBottom() + 60.0f, geo.gainToY (response.db (geo.xToFreq (x))));
-        if (path.isEmpty())
+        if (i == 0)
             path.startNewSubPath (x, y);
         else
             path.lineTo (x, y);
@@ -59,7 +59,7 @@ void EqView::paint (juce::Graphics& g)
     paintHandles (g, geo);
 
     g.setColour (Palette::text);
-    g.setFont (12.0f);
+    g.setFont (compat::font (12.0f));
     g.drawText (EqViewTexts::header (section, sectionOn),
                 juce::Rectangle<float> (52.0f, 14.0f, std::max (geo.plotWidth() - 16.0f, 0.0f), 16.0f),
                 juce::Justification::topRight, true);
