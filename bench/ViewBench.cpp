@@ -18,6 +18,24 @@ void setPlain (MirvaneProcessor& processor, const juce::String& id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+void hover (juce::Component& view, juce::Point<float> over)
+{
+    const auto now = juce::Time::getCurrentTime();
+    view.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), over, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                      &view, &view, now, over, now, 1, false });
+}
+
+// One paint per iteration with JUCE's software renderer, as the window would draw it.
+void timePaints (benchmark::State& state, juce::Component& view)
+{
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+}
+
 // 64 + 64 repeats at 250 ms, a drawn pitch on every one, the view on its PITCH page with the
 // mouse over a repeat (readout and bubble on).
 struct BusyRepeatView
@@ -42,10 +60,7 @@ struct BusyRepeatView
         view.setSize (888, 240);
         view.setPitchMode (true);
         view.refresh();
-        const auto now = juce::Time::getCurrentTime();
-        const juce::Point<float> over { 400.0f, 100.0f };
-        view.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), over, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                          &view, &view, now, over, now, 1, false });
+        hover (view, { 400.0f, 100.0f });
     }
 
     MirvaneProcessor processor;
@@ -55,12 +70,7 @@ struct BusyRepeatView
 void repeatViewPaint (benchmark::State& state)
 {
     BusyRepeatView busy;
-    juce::Image image (juce::Image::ARGB, 888, 240, true, juce::SoftwareImageType());
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        busy.view.paint (g);
-    }
+    timePaints (state, busy.view);
 }
 
 void repeatViewRefreshUnchanged (benchmark::State& state)
@@ -112,11 +122,7 @@ struct BusyEqView
         juce::Random random (2);
         for (int tick = 0; tick < 10; ++tick)
             feed (random);
-        const EqGeometry geometry { 888.0f, 240.0f };
-        const auto over = geometry.bandHandle (processor.getEqBands (0)[2]);
-        const auto now = juce::Time::getCurrentTime();
-        view.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), over, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                          &view, &view, now, over, now, 1, false });
+        hover (view, EqGeometry { 888.0f, 240.0f }.bandHandle (processor.getEqBands (0)[2]));
     }
 
     // One tick's worth of signal (800 samples at 48 kHz), then the editor's refresh.
@@ -146,12 +152,7 @@ void eqViewRefresh (benchmark::State& state)
 void eqViewPaint (benchmark::State& state)
 {
     BusyEqView busy;
-    juce::Image image (juce::Image::ARGB, 888, 240, true, juce::SoftwareImageType());
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        busy.view.paint (g);
-    }
+    timePaints (state, busy.view);
 }
 
 // The longest sweep: 63000 frames (23 s of span at 192 kHz), written in full.

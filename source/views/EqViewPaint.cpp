@@ -1,6 +1,7 @@
 #include "EqView.h"
 
 #include "EqViewTexts.h"
+#include "ReadoutBubble.h"
 #include "editor/JuceCompat.h"
 
 #include <algorithm>
@@ -210,19 +211,8 @@ void EqView::paintReadout (juce::Graphics& g, const EqGeometry& geo) const
     if (text.isEmpty())
         return;
 
-    const int r = dragBand >= 0 ? dragBand : hoverBand;
-    const auto font = compat::font (13.0f, juce::Font::bold);
-    const float w = compat::textWidth (font, text) + 16.0f;
-    const auto h = geo.bandHandle (bands[(size_t) r]);
+    // Above a handle below the 0 dB line, below one above it, so the bubble never hides the curve's peak.
+    const auto h = geo.bandHandle (bands[(size_t) (dragBand >= 0 ? dragBand : hoverBand)]);
     const float centreY = h.y > geo.plotMiddle() ? h.y - 24.0f : h.y + 24.0f;
-    const auto bubble = juce::Rectangle<float> (h.x - w / 2.0f, centreY - 11.0f, w, 22.0f)
-                            .constrainedWithin (getLocalBounds().toFloat().reduced (2.0f));
-
-    g.setColour (findColour (juce::BubbleComponent::backgroundColourId));
-    g.fillRoundedRectangle (bubble, 4.0f);
-    g.setColour (findColour (juce::BubbleComponent::outlineColourId));
-    g.drawRoundedRectangle (bubble, 4.0f, 1.0f);
-    g.setColour (Palette::text);
-    g.setFont (font);
-    g.drawText (text, bubble, juce::Justification::centred, true);
+    drawReadoutBubble (g, *this, text, compat::font (13.0f, juce::Font::bold), { h.x, centreY });
 }

@@ -1,5 +1,6 @@
 #include "RepeatView.h"
 
+#include "ReadoutBubble.h"
 #include "RepeatViewTexts.h"
 #include "editor/JuceCompat.h"
 #include "engine/CurveReading.h"
@@ -151,24 +152,13 @@ void RepeatView::paintTimeAxis (juce::Graphics& g, const RepeatGeometry& geo) co
     }
 }
 
+// Above a raised bar's end, below a lowered one.
 void RepeatView::paintBubble (juce::Graphics& g, const RepeatGeometry& geo) const
 {
-    const auto font = compat::font (14.0f, juce::Font::bold);
-    const auto label = bubbleText();
-    const float w = compat::textWidth (font, label) + 16.0f;
     const int step = stepOf (hoverIndex);
     const float ys = geo.pitchY (step);
-    const float centreY = step >= 0 ? ys - 17.0f : ys + 17.0f;
-
-    const auto bubble = juce::Rectangle<float> (geo.tapX (hoverIndex) - w / 2.0f, centreY - 11.0f, w, 22.0f)
-                            .constrainedWithin (getLocalBounds().toFloat().reduced (2.0f));
-    g.setColour (findColour (juce::BubbleComponent::backgroundColourId));
-    g.fillRoundedRectangle (bubble, 4.0f);
-    g.setColour (findColour (juce::BubbleComponent::outlineColourId));
-    g.drawRoundedRectangle (bubble, 4.0f, 1.0f);
-    g.setColour (Palette::text);
-    g.setFont (font);
-    g.drawText (label, bubble, juce::Justification::centred, true);
+    drawReadoutBubble (g, *this, bubbleText(), compat::font (14.0f, juce::Font::bold),
+                       { geo.tapX (hoverIndex), step >= 0 ? ys - 17.0f : ys + 17.0f });
 }
 
 juce::String RepeatView::headerText() const

@@ -1,0 +1,20 @@
+#include "ReadoutBubble.h"
+
+#include "editor/JuceCompat.h"
+#include "editor/Palette.h"
+
+void drawReadoutBubble (juce::Graphics& g, const juce::Component& view, const juce::String& text,
+                        const juce::Font& font, juce::Point<float> centre)
+{
+    const float w = compat::textWidth (font, text) + 16.0f;
+    const auto bubble = juce::Rectangle<float> (centre.x - w / 2.0f, centre.y - 11.0f, w, 22.0f)
+                            .constrainedWithin (view.getLocalBounds().toFloat().reduced (2.0f));
+
+    g.setColour (view.findColour (juce::BubbleComponent::backgroundColourId));
+    g.fillRoundedRectangle (bubble, 4.0f);
+    g.setColour (view.findColour (juce::BubbleComponent::outlineColourId));
+    g.drawRoundedRectangle (bubble, 4.0f, 1.0f);
+    g.setColour (Palette::text);
+    g.setFont (font);
+    g.drawText (text, bubble, juce::Justification::centred, true);
+}
