@@ -71,7 +71,7 @@ TEST (Look, KnobLightsTheDotsUpToItsValue)
 
 TEST (Controls, ChoiceButtonsShareTheirLengthTheLastTakesTheRest)
 {
-    ProcessorHarness h;
+    ProcessorHarness h (48000.0, 512, 2, false);
     auto& mode = *h.processor->apvts.getParameter ("mode");
     struct Case { int width, height, count; bool vertical; std::vector<int> starts, lengths; };
     const std::vector<Case> cases {
@@ -99,7 +99,7 @@ TEST (Controls, ChoiceButtonsShareTheirLengthTheLastTakesTheRest)
 // Only the parameter lights a button: a click asks for the value, automation moves the light.
 TEST (Controls, ChoiceButtonsFollowTheParameter)
 {
-    ProcessorHarness h;
+    ProcessorHarness h (48000.0, 512, 2, false);
     auto& mode = *h.processor->apvts.getParameter ("mode");
     ChoiceButtons buttons (mode, { "Tape", "Analog", "Digital" }, false);
     auto lit = [&] {

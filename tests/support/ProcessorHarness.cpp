@@ -1,6 +1,6 @@
 #include "ProcessorHarness.h"
 
-ProcessorHarness::ProcessorHarness (double sampleRate, int blockSize, int channels)
+ProcessorHarness::ProcessorHarness (double sampleRate, int blockSize, int channels, bool prepare)
     : processor (std::make_unique<MirvaneProcessor>()), rate (sampleRate), preparedBlock (blockSize)
 {
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -9,7 +9,8 @@ ProcessorHarness::ProcessorHarness (double sampleRate, int blockSize, int channe
     layout.outputBuses.add (set);
     processor->setBusesLayout (layout);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    if (prepare)
+        processor->prepareToPlay (sampleRate, blockSize);
 }
 
 void ProcessorHarness::set (const juce::String& id, float plainValue)

@@ -5,10 +5,12 @@
 #include <memory>
 
 // A prepared processor with plain-value parameter setters, for tests that listen to it.
+// Tests that never process audio can skip the preparation (which plans the pitch shifters'
+// transforms: a tenth of a second, ten times that under the thread sanitizer).
 class ProcessorHarness
 {
 public:
-    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 512, int channels = 2);
+    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 512, int channels = 2, bool prepare = true);
 
     void set (const juce::String& id, float plainValue);
     void setFlatCurve (float level);

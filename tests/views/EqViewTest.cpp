@@ -77,7 +77,7 @@ protected:
 
     void doubleClick (juce::Point<float> p) { view.mouseDoubleClick (mouseEventAt (view, p, leftHeld, 2)); }
 
-    ProcessorHarness h;
+    ProcessorHarness h { 48000.0, 512, 2, false };
     EqView view { *h.processor };
 };
 

@@ -15,7 +15,7 @@ protected:
     static constexpr int viewWidth = 888;
     static constexpr int viewHeight = 240;
 
-    explicit RepeatViewFixture (int channels = 2) : h (48000.0, 512, channels), view (*h.processor)
+    explicit RepeatViewFixture (int channels = 2, bool prepare = false) : h (48000.0, 512, channels, prepare), view (*h.processor)
     {
         view.setSize (viewWidth, viewHeight);
         h.set ("sync", 0.0f);

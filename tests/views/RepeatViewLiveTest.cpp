@@ -23,7 +23,7 @@ public:
 // A refresh that finds nothing new neither allocates nor asks for a repaint; a change does.
 TEST (RepeatViewLive, IdleRefreshesNeitherAllocateNorRepaint)
 {
-    ProcessorHarness h;
+    ProcessorHarness h (48000.0, 512, 2, false);
     RepeatView view (*h.processor);
     view.setSize (888, 240);
     view.setVisible (true);
@@ -55,6 +55,8 @@ TEST (RepeatViewLive, IdleRefreshesNeitherAllocateNorRepaint)
 
 class DrawingWhilePlaying : public RepeatViewFixture
 {
+protected:
+    DrawingWhilePlaying() : RepeatViewFixture (2, true) {}
 };
 
 // The audio thread plays on while thousands of strokes are drawn, and never allocates.

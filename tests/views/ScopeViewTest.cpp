@@ -38,7 +38,7 @@ void feed (MirvaneProcessor& processor, const std::vector<Frames>& sequence)
 
 TEST (ScopeView, SweepLengthAndMarkersFollowTheSpan)
 {
-    ProcessorHarness h (48000.0, 512, 1);
+    ProcessorHarness h (48000.0, 512, 1, false);
     ScopeView scope (*h.processor);
     scope.update (oneRepeat());
     EXPECT_EQ (scope.length(), 562);
@@ -63,7 +63,7 @@ TEST (ScopeView, SweepsStartOnPlayOrOnATransientAfterTheLastOneEnded)
     };
     for (const auto& c : cases)
     {
-        ProcessorHarness h (48000.0, 512, 1);
+        ProcessorHarness h (48000.0, 512, 1, false);
         ScopeView scope (*h.processor);
         scope.update (oneRepeat());
         feed (*h.processor, c.frames);
@@ -75,7 +75,7 @@ TEST (ScopeView, SweepsStartOnPlayOrOnATransientAfterTheLastOneEnded)
 // A new span mid-sweep changes the length; a sweep already past the new end is complete.
 TEST (ScopeView, ASpanChangeMidSweepKeepsOrEndsTheSweep)
 {
-    ProcessorHarness h (48000.0, 512, 1);
+    ProcessorHarness h (48000.0, 512, 1, false);
     ScopeView scope (*h.processor);
     scope.update (oneRepeat());
     feed (*h.processor, { { 200, 0.1f, 1 } });
@@ -94,7 +94,7 @@ TEST (ScopeView, ASpanChangeMidSweepKeepsOrEndsTheSweep)
 // The repeat's marker stands at its time and the wet signal is drawn where it arrived.
 TEST (ScopeView, MarkersAndTracesStandAtTheirTimes)
 {
-    ProcessorHarness h (48000.0, 512, 1);
+    ProcessorHarness h (48000.0, 512, 1, false);
     ScopeView scope (*h.processor);
     scope.setSize (888, 130);
     scope.update (oneRepeat());
