@@ -15,9 +15,4 @@ inline const juce::Colour dim { 0xFF7D8590 };
 inline const juce::Colour accentTape { 0xFFF2A23A };
 inline const juce::Colour accentAnalog { 0xFFE8594A };
 inline const juce::Colour accentDigital { 0xFF3FC6E0 };
-
-inline juce::Colour accentForMode (int mode)
-{
-    return mode == 1 ? accentAnalog : mode == 2 ? accentDigital : accentTape;
-}
 } // namespace Palette
