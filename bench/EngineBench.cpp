@@ -14,6 +14,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int blocksPerSecond = (int) (sampleRate / blockSize) + 1;
+constexpr int settleSeconds = 17;
 
 juce::AudioBuffer<float> noiseBlock()
 {
@@ -52,13 +53,23 @@ void runProcessor (benchmark::State& state, void (*configure) (MirvaneProcessor&
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    for (auto _ : state)
+    const auto playSecond = [&]
+    {
         for (int block = 0; block < blocksPerSecond; ++block)
         {
             buffer.makeCopyOf (input, true);
             processor->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
+    };
+
+    // Until every repeat of a 64-repeat chain at 250 ms has been reached, the later ones
+    // hold only silence and cost almost nothing: measure once the whole chain sounds.
+    for (int second = 0; second < settleSeconds; ++second)
+        playSecond();
+
+    for (auto _ : state)
+        playSecond();
 }
 
 void defaultSettings (benchmark::State& state)

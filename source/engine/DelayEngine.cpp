@@ -61,21 +61,25 @@ void DelayEngine::prepare (double sampleRate)
     for (auto& line : lines)
         line.assign ((std::size_t) offset, 0.0f);
 
-    activeProfile = makeCharacterProfile (cachedMode, sampleRate);
+    for (int mode = 0; mode < (int) profiles.size(); ++mode)
+        profiles[(size_t) mode] = makeCharacterProfile (mode, sampleRate);
     colourProfile = makeCharacterProfile (tapeMode, sampleRate);
     modulation.measureNormaliser (colourProfile, sampleRate);
     shifterBank.prepare (sampleRate);
     reset();
 }
 
+// Cheap enough for any thread: the delay memory is not cleared, every segment just starts over.
 void DelayEngine::reset()
 {
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
     for (auto& positions : writePositions)
         positions.fill (0);
     for (auto& active : activeSegments)
         active.fill (false);
+    for (auto& fresh : freshSamples)
+        fresh.fill (0);
+    for (auto& heard : segmentHeard)
+        heard.fill (false);
     previousPingPongInput = false;
     chainMemory = {};
     chainColourMemory = {};
@@ -86,14 +90,16 @@ void DelayEngine::reset()
     firstBlock = true;
 }
 
-void DelayEngine::clearSegment (int line, int segment) noexcept
+void DelayEngine::restartSegment (int line, int segment) noexcept
 {
-    float* data = lines[(size_t) line].data() + segmentOffsets[(size_t) segment];
-    std::fill (data, data + segmentLengths[(size_t) segment], 0.0f);
+    freshSamples[(size_t) line][(size_t) segment] = 0;
+    segmentHeard[(size_t) line][(size_t) segment] = false;
 }
 
 // Segments new to this block start silent, so a repeat that appears never plays stale audio.
-// Switching the ping-pong input feed changes what every segment holds, so all restart.
+// Switching the ping-pong input feed changes what every segment holds, so all restart. A
+// restart clears nothing at once (a segment holds up to 8 s): the reads of each chunk find
+// silence where the segment has not been written since (see silenceStaleReads).
 void DelayEngine::startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept
 {
     targetDelay = { std::max (minDelaySamples, leftDelay), std::max (minDelaySamples, rightDelay) };
@@ -118,7 +124,7 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
         const bool wasActive = activeSegments[(size_t) tap.lineChannel][(size_t) tap.segment];
         if (! active && (! wasActive || pingPongInput != previousPingPongInput))
         {
-            clearSegment (tap.lineChannel, tap.segment);
+            restartSegment (tap.lineChannel, tap.segment);
             chainMemory[(size_t) i] = {};
             chainColourMemory[(size_t) i] = {};
             pitchedMemory[(size_t) i] = {};
@@ -129,11 +135,7 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
     activeSegments = nowActive;
     previousPingPongInput = pingPongInput;
 
-    if (mode != cachedMode)
-    {
-        activeProfile = makeCharacterProfile (mode, rate);
-        cachedMode = mode;
-    }
+    activeProfile = &profiles[(size_t) std::clamp (mode, 0, (int) profiles.size() - 1)];
 }
 
 void DelayEngine::prepareChunk (const float* const* input, int channels, int start, int length, int blockLength,
@@ -143,7 +145,7 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
     const bool linesAlike = smoothedDelay[0] == smoothedDelay[1] && targetDelay[0] == targetDelay[1];
     lineOfSteps = { 0, linesAlike ? 0 : 1 };
 
-    modulation.render (activeProfile, rate, chunkModulation.data(), chunkGain.data(), length);
+    modulation.render (*activeProfile, rate, chunkModulation.data(), chunkGain.data(), length);
 
     for (int m = 0; m < length; ++m)
     {
@@ -241,16 +243,133 @@ void DelayEngine::readTap (const RepeatTap& tap, const float* source, int length
     writePositions[line][(size_t) tap.segment] = writePosition;
 }
 
-void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* source, float* wet,
-                             int length, int mode, float colour) noexcept
+// Before a restarted segment has been written as far back as this chunk reads, the reads
+// would reach audio left from before the restart. A read that reaches only such audio is not
+// made at all (the repeat is silent); where it reaches both, the stale samples it can touch
+// are zeroed first, so the read itself stays as it is and the repeat starts from exact
+// silence. The work is bounded by the chunk (plus the delay's movement within it), never by
+// the segment's size.
+DelayEngine::SilentReads DelayEngine::silenceStaleReads (const RepeatTap& tap, int length) noexcept
 {
-    readTap (tap, source, length);
+    SilentReads silent;
+    const auto line = (size_t) tap.lineChannel;
+    const int segmentLength = segmentLengths[(size_t) tap.segment];
+    int& fresh = freshSamples[line][(size_t) tap.segment];
+    if (fresh < segmentLength)
+    {
+        const double spreadSamples = tap.spreadDeltaMs * rate / 1000.0;
+        const auto stepsLine = (size_t) lineOfSteps[line];
+        const double nearest = chunkMinDelay[stepsLine] + spreadSamples;
+        const double farthest = chunkMaxDelay[stepsLine] + spreadSamples;
+        silent.chain = zeroStaleRange (tap.lineChannel, tap.segment, nearest, farthest, length);
+        if (tap.pitch != 0)
+            silent.ahead = zeroStaleRange (tap.lineChannel, tap.segment, nearest - shifterBank.latency(),
+                                           farthest - shifterBank.latency(), length);
+    }
+    fresh = std::min (segmentLength, fresh + length);
+    return silent;
+}
+
+// Zeroes the samples not written since the restart that reads between `nearestDelay` and
+// `farthestDelay` behind the chunk's write positions can touch, counting the cubic read's
+// neighbours and the clamping of the delay. True when every such sample is stale: then
+// nothing is zeroed, as the read is skipped.
+bool DelayEngine::zeroStaleRange (int line, int segment, double nearestDelay, double farthestDelay, int length) noexcept
+{
+    const int segmentLength = segmentLengths[(size_t) segment];
+    const double maxDelay = segmentLength - 4.0;
+    const int fresh = freshSamples[(size_t) line][(size_t) segment];
+    // Distances behind the chunk's first write position: sample m reads (delay - m) back,
+    // give or take the interpolation's reach.
+    const int nearestBack = (int) std::floor (std::clamp (nearestDelay, minDelaySamples, maxDelay)) - (length - 1) - 2;
+    const int farthestBack = (int) std::ceil (std::clamp (farthestDelay, minDelaySamples, maxDelay)) + 1;
+    if (nearestBack > fresh)
+        return true;
+
+    float* data = lines[(size_t) line].data() + segmentOffsets[(size_t) segment];
+    const int writePosition = writePositions[(size_t) line][(size_t) segment];
+    for (int back = fresh + 1; back <= std::min (farthestBack, segmentLength - 1); ++back)
+    {
+        const int position = writePosition - back;
+        data[position < 0 ? position + segmentLength : position] = 0.0f;
+    }
+    return false;
+}
+
+// The tap's input goes into its segment while its read would find only silence.
+void DelayEngine::writeTap (const RepeatTap& tap, const float* source, int length) noexcept
+{
+    float* segment = lines[(size_t) tap.lineChannel].data() + segmentOffsets[(size_t) tap.segment];
+    const int segmentLength = segmentLengths[(size_t) tap.segment];
+    int& writePosition = writePositions[(size_t) tap.lineChannel][(size_t) tap.segment];
+    for (int m = 0; m < length; ++m)
+    {
+        segment[writePosition] = source[m];
+        if (++writePosition == segmentLength)
+            writePosition = 0;
+    }
+    std::fill (chunkReads.begin(), chunkReads.begin() + length, 0.0f);
+}
+
+// Every tap writes and reads its own far apart places in memory. Asking for the first lines of
+// all of them at once lets their cache misses overlap instead of stalling tap after tap,
+// which matters most in the block where many repeats appear.
+void DelayEngine::prefetchTaps (const TapList& taps, int channels, int length) noexcept
+{
+    constexpr int floatsPerLine = 16;
+    const int span = std::min (length, 4 * floatsPerLine);
+    for (int i = 0; i < taps.count; ++i)
+    {
+        const auto& tap = taps.taps[(size_t) i];
+        if (tap.lineChannel >= channels)
+            continue;
+        const float* segment = lines[(size_t) tap.lineChannel].data() + segmentOffsets[(size_t) tap.segment];
+        const int segmentLength = segmentLengths[(size_t) tap.segment];
+        const int writePosition = writePositions[(size_t) tap.lineChannel][(size_t) tap.segment];
+        const double delay = chunkMaxDelay[(size_t) lineOfSteps[(size_t) tap.lineChannel]] + tap.spreadDeltaMs * rate / 1000.0;
+        int readPosition = writePosition - (int) std::clamp (delay, minDelaySamples, segmentLength - 4.0) - 1;
+        if (readPosition < 0)
+            readPosition += segmentLength;
+        for (int offset = 0; offset < span; offset += floatsPerLine)
+        {
+            __builtin_prefetch (segment + std::min (writePosition + offset, segmentLength - 1), 1);
+            __builtin_prefetch (segment + std::min (readPosition + offset, segmentLength - 1), 0);
+        }
+    }
+}
+
+// Returns true when the tap's output in this chunk is exact silence: its reads found nothing
+// since its segment restarted, so its filters are still at rest.
+bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* source, bool sourceSilent,
+                             float* wet, int length, int mode, float colour) noexcept
+{
+    float* output = tapOutputs.data() + (std::size_t) tapIndex * chunkSize;
+    const auto line = (size_t) tap.lineChannel;
+    auto& heard = segmentHeard[line][(size_t) tap.segment];
+
+    // A repeat that has received nothing but silence since it appeared holds only silence: it
+    // is skipped whole, so a block that adds many repeats costs little more than the one before.
+    if (sourceSilent && freshSamples[line][(size_t) tap.segment] == 0)
+    {
+        int& writePosition = writePositions[line][(size_t) tap.segment];
+        writePosition = (writePosition + length) % segmentLengths[(size_t) tap.segment];
+        std::fill (output, output + length, 0.0f);
+        return true;
+    }
+
+    const auto silent = silenceStaleReads (tap, length);
+    if (silent.chain)
+        writeTap (tap, source, length);
+    else
+        readTap (tap, source, length);
+    const bool outputSilent = silent.chain && ! heard;
+    const bool shifterSilent = silent.ahead && ! heard;
+    heard = heard || ! silent.chain || (tap.pitch != 0 && ! silent.ahead);
 
     // The chain carries no level: what the next repeat receives never depends on the drawing.
-    float* output = tapOutputs.data() + (std::size_t) tapIndex * chunkSize;
     applyCharacterAndColourToChunk (chunkReads.data(), output, chunkScratch.data(), length,
                                     chainMemory[(size_t) tapIndex], chainColourMemory[(size_t) tapIndex],
-                                    tap.index, mode, colour, activeProfile, colourProfile);
+                                    tap.index, mode, colour, *activeProfile, colourProfile);
 
     // The chain carries the repeat on whether or not it is pitched; a pitched repeat is heard
     // only through its shifter.
@@ -258,8 +377,9 @@ void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
     {
         for (int m = 0; m < length; ++m)
             output[m] *= chunkGain[(size_t) m];
-        feedShifter (tapIndex, tap, length, mode, colour);
-        return;
+        if (! shifterSilent)
+            feedShifter (tapIndex, tap, length, mode, colour, silent.ahead);
+        return outputSilent;
     }
 
     // Levels move linearly across the block, so a redrawn curve never clicks.
@@ -271,6 +391,7 @@ void DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
         output[m] = y;
         wet[m] += y * (startLevel + levelChange * chunkRamp[(size_t) m]);
     }
+    return outputSilent;
 }
 
 // A pitched repeat reads its segment a second time, one shifter latency more recently than its
@@ -298,13 +419,17 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
     }
 }
 
-void DelayEngine::feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour) noexcept
+void DelayEngine::feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour,
+                               bool silentRead) noexcept
 {
-    readTapAhead (tap, length);
+    if (silentRead)
+        std::fill (chunkReads.begin(), chunkReads.begin() + length, 0.0f);
+    else
+        readTapAhead (tap, length);
     float* pitched = chunkPitched.data();
     applyCharacterAndColourToChunk (chunkReads.data(), pitched, chunkScratch.data(), length,
                                     pitchedMemory[(size_t) tapIndex], pitchedColourMemory[(size_t) tapIndex],
-                                    tap.index, mode, colour, activeProfile, colourProfile);
+                                    tap.index, mode, colour, *activeProfile, colourProfile);
 
     float* shifterInput = shifterBank.input (tap.pitch, tap.outChannel);
     const float startLevel = rememberedLevels[(size_t) tapIndex];
@@ -328,18 +453,24 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
         for (int c = 0; c < channels; ++c)
             std::fill (wet[c] + start, wet[c] + start + length, 0.0f);
 
+        prefetchTaps (taps, channels, length);
+
         // Tap by tap over the chunk: a tap reads at least two samples back, so its input for
         // sample m is its predecessor's output for sample m, exactly as sample by sample.
         for (int i = 0; i < taps.count; ++i)
         {
             const auto& tap = taps.taps[(size_t) i];
             if (tap.outChannel >= channels || tap.lineChannel >= channels)
+            {
+                silentOutputs[(size_t) i] = false;
                 continue;
+            }
 
             const float* source = tap.previous >= 0 ? tapOutputs.data() + (std::size_t) tap.previous * chunkSize
                                   : pingPongInput   ? chunkMono.data()
                                                     : input[tap.inChannel] + start;
-            renderTap (i, tap, source, wet[tap.outChannel] + start, length, mode, colour);
+            const bool sourceSilent = tap.previous >= 0 && silentOutputs[(size_t) tap.previous];
+            silentOutputs[(size_t) i] = renderTap (i, tap, source, sourceSilent, wet[tap.outChannel] + start, length, mode, colour);
         }
         shifterBank.renderChunk (wet, channels, start, length);
     }

@@ -36,14 +36,24 @@ public:
 
 private:
     void startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept;
-    void clearSegment (int line, int segment) noexcept;
+    void restartSegment (int line, int segment) noexcept;
+    // Which of a tap's two reads find nothing but silence in this chunk.
+    struct SilentReads
+    {
+        bool chain = false;
+        bool ahead = false;
+    };
+    SilentReads silenceStaleReads (const RepeatTap& tap, int length) noexcept;
+    bool zeroStaleRange (int line, int segment, double nearestDelay, double farthestDelay, int length) noexcept;
+    void prefetchTaps (const TapList& taps, int channels, int length) noexcept;
+    void writeTap (const RepeatTap& tap, const float* source, int length) noexcept;
     void prepareChunk (const float* const* input, int channels, int start, int length, int blockLength,
                        bool monoInput) noexcept;
-    void renderTap (int tapIndex, const RepeatTap& tap, const float* source, float* wet,
+    bool renderTap (int tapIndex, const RepeatTap& tap, const float* source, bool sourceSilent, float* wet,
                     int length, int mode, float colour) noexcept;
     void readTap (const RepeatTap& tap, const float* source, int length) noexcept;
     void readTapAhead (const RepeatTap& tap, int length) noexcept;
-    void feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour) noexcept;
+    void feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour, bool silentRead) noexcept;
     static void softLimit (float* const* wet, int channels, int numSamples) noexcept;
 
     double rate = 48000.0;
@@ -54,6 +64,13 @@ private:
     std::array<int, numSegments> segmentLengths {};
     std::array<std::array<int, numSegments>, numChannels> writePositions {};
     std::array<std::array<bool, numSegments>, numChannels> activeSegments {};
+    // Samples written into each segment since it (re)started, up to its length. Anything
+    // further back is left over from before and must read as silence.
+    std::array<std::array<int, numSegments>, numChannels> freshSamples {};
+    // Whether any read of a segment has found sound since it restarted; until then the filters
+    // of its repeat are at rest and its output is exact silence.
+    std::array<std::array<bool, numSegments>, numChannels> segmentHeard {};
+    std::array<bool, maxTaps> silentOutputs {};
     bool previousPingPongInput = false;
 
     std::array<double, numChannels> smoothedDelay {};
@@ -69,9 +86,10 @@ private:
     std::array<CharacterMemory, maxTaps> pitchedColourMemory {};
     PitchShifterBank shifterBank;
 
-    CharacterProfile activeProfile;
+    // Every mode's profile is designed when the engine prepares, so a mode switch costs nothing.
+    std::array<CharacterProfile, 3> profiles;
+    const CharacterProfile* activeProfile = &profiles[digitalMode];
     CharacterProfile colourProfile;
-    int cachedMode = digitalMode;
     TapeModulation modulation;
 
     // Scratch for one chunk: each tap's output (its follower's input), the glided delay plus

@@ -171,20 +171,38 @@ void PitchShifter::reset() noexcept
     }
     samplesIn = 0;
     analysisSamples = 0;
+    outputCleared = (std::int64_t) std::floor (-outputRate * blockLength) - cubicReach;
+    findFirstFrame();
+}
 
-    // Output sample n reads the overlap-added buffer at outputRate * (n - blockLength). The
-    // first frame is the first that reaches analysis sample 0: earlier ones hold only silence.
+// Output sample n reads the overlap-added buffer at outputRate * (n - blockLength). The first
+// frame is the first that reaches analysis sample 0: earlier ones hold only silence.
+void PitchShifter::findFirstFrame() noexcept
+{
     nextFrame = 0;
     while (frameStart (nextFrame - 1) + fftSize > 0)
         --nextFrame;
-    outputCleared = (std::int64_t) std::floor (-outputRate * blockLength) - cubicReach;
+}
+
+// A frame centred on output-buffer position p completes once the input reaches
+// p / factor + fftSize / 2 (shifting up, where the buffer runs `factor` times faster than the
+// input) or p + factor * fftSize / 2 (shifting down). Moving the grid changes no frame's
+// content or latency, and the windows' overlap normalisation, being periodic, stays the same.
+void PitchShifter::setFramePhase (int completionPhase) noexcept
+{
+    if (passThrough)
+        return;
+    const double natural = stretchUp ? fftSize / 2.0 : factor * fftSize / 2.0;
+    const double offset = std::fmod ((completionPhase - natural) * outputRate, (double) interval);
+    gridOffset = (int) std::lround (offset < 0.0 ? offset + interval : offset) % interval;
+    findFirstFrame();
 }
 
 // Frames sit `interval` apart in the output buffer, so interval / factor apart in the analysed
 // samples, rounded to whole samples: the phase vocoder is told each frame's actual distance.
 std::int64_t PitchShifter::frameStart (std::int64_t frame) const noexcept
 {
-    return (std::int64_t) std::llround ((double) frame * interval / factor) - fftSize / 2;
+    return (std::int64_t) std::llround ((double) (frame * interval + gridOffset) / factor) - fftSize / 2;
 }
 
 void PitchShifter::process (const float* const* input, float* const* output, int numSamples) noexcept
@@ -288,7 +306,7 @@ void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysi
     // Samples before the consumed mark were read already; their slots now hold later output.
     auto& ring = outputRing[(size_t) channel];
     const float* time = fft.timeData() + synthesisStart;
-    const std::int64_t firstPosition = frame * interval - fftSize / 2 + synthesisStart;
+    const std::int64_t firstPosition = frame * interval + gridOffset - fftSize / 2 + synthesisStart;
     const int synthesisLength = (int) synthesisWindow.size();
     for (int i = (int) std::clamp<std::int64_t> (outputCleared - firstPosition, 0, synthesisLength); i < synthesisLength; ++i)
         ring[ringIndex (firstPosition + i, outputMask)] += time[i] * synthesisWindow[(size_t) i];

@@ -38,6 +38,12 @@ public:
     void process (const float* const* input, float* const* output, int numSamples) noexcept;
     void reset() noexcept;
 
+    // Moves the frame grid so that frames complete `completionPhase` input samples into each
+    // frame interval, counted from the last reset. Shifters that run side by side are given
+    // different phases so their frames fall into different blocks. Call right after reset().
+    void setFramePhase (int completionPhase) noexcept;
+    int frameInterval() const { return interval; }
+
     // Heap memory this shifter holds.
     std::size_t memoryBytes() const;
 
@@ -47,6 +53,7 @@ private:
     void allocateRings();
     void processChunk (const float* const* input, float* const* output, int numSamples) noexcept;
     void resampleInput() noexcept;
+    void findFirstFrame() noexcept;
     std::int64_t frameStart (std::int64_t frame) const noexcept;
     void analyseFrame (int channel, std::int64_t frame) noexcept;
     void synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
@@ -82,5 +89,6 @@ private:
     std::int64_t samplesIn = 0;
     std::int64_t analysisSamples = 0;
     std::int64_t nextFrame = 0;
+    int gridOffset = 0;  // output-buffer samples by which the frame grid is moved
     std::int64_t outputCleared = 0;
 };

@@ -7,6 +7,15 @@ namespace
 {
 // A shifter keeps running this long after its last input, so its tail is heard in full.
 constexpr int ringOutBeyondLatency = 1024;
+
+// Where in the frame interval shifter k completes its frames: golden-ratio steps, so that any
+// set of neighbouring pitches lands on well separated phases.
+int completionPhaseOf (int k, int interval)
+{
+    constexpr double goldenFraction = 0.6180339887498949;
+    const double turns = k * goldenFraction;
+    return (int) ((turns - std::floor (turns)) * interval);
+}
 } // namespace
 
 void PitchShifterBank::prepare (double sampleRate)
@@ -32,6 +41,34 @@ void PitchShifterBank::reset() noexcept
     std::fill (inputs.begin(), inputs.end(), 0.0f);
     runOn.fill (0);
     fed.fill (false);
+    needsClearing.fill (false);
+    samplesRendered = 0;
+}
+
+// A shifter starting anew counts its frame phase from now, so it keeps its place among the
+// others whenever it starts.
+void PitchShifterBank::startShifter (int k) noexcept
+{
+    auto& shifter = shifters[(size_t) k];
+    if (needsClearing[(size_t) k])
+    {
+        shifter.reset();
+        needsClearing[(size_t) k] = false;
+    }
+    const int interval = shifter.frameInterval();
+    const auto sinceStart = (int) (samplesRendered % interval);
+    shifter.setFramePhase ((completionPhaseOf (k, interval) - sinceStart + interval) % interval);
+}
+
+void PitchShifterBank::clearOneSilentShifter() noexcept
+{
+    for (int k = 0; k < numShifters; ++k)
+        if (needsClearing[(size_t) k])
+        {
+            shifters[(size_t) k].reset();
+            needsClearing[(size_t) k] = false;
+            return;
+        }
 }
 
 float* PitchShifterBank::input (int semitones, int channel) noexcept
@@ -46,7 +83,11 @@ void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, 
     for (int k = 0; k < numShifters; ++k)
     {
         if (fed[(size_t) k])
+        {
+            if (runOn[(size_t) k] <= 0)
+                startShifter (k);
             runOn[(size_t) k] = latencySamples + ringOutBeyondLatency;
+        }
         fed[(size_t) k] = false;
         if (runOn[(size_t) k] <= 0)
             continue;
@@ -66,10 +107,12 @@ void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, 
         runOn[(size_t) k] -= length;
         if (runOn[(size_t) k] <= 0)
         {
-            shifters[(size_t) k].reset();
+            needsClearing[(size_t) k] = true;
             runOn[(size_t) k] = 0;
         }
     }
+    clearOneSilentShifter();
+    samplesRendered += length;
 }
 
 std::size_t PitchShifterBank::memoryBytes() const

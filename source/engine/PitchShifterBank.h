@@ -9,7 +9,9 @@
 // One stereo pitch shifter per semitone from -24 to +24, all made when the engine prepares so
 // that drawing a new pitch never allocates. Repeats add their signal into a shifter's input
 // during a chunk; after the chunk only the shifters that were fed, or are still ringing out
-// their latency, run.
+// their latency, run. Each shifter computes its frames at a phase of its own within the frame
+// interval, so many pitches never put all their frames into one block, and shifters that fall
+// silent are cleared one per chunk rather than all in the same one.
 class PitchShifterBank
 {
 public:
@@ -34,12 +36,17 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    void startShifter (int k) noexcept;
+    void clearOneSilentShifter() noexcept;
+
     std::array<PitchShifter, numShifters> shifters;
     FftScratch fftScratch;  // shifters run one after another, so they share one
     std::vector<float> inputs;  // numShifters x 2 channels x chunkSize
     std::array<std::array<float, chunkSize>, PitchShifter::numChannels> output {};
     std::array<int, numShifters> runOn {};
     std::array<bool, numShifters> fed {};
+    std::array<bool, numShifters> needsClearing {};
+    std::int64_t samplesRendered = 0;
     double configuredRate = 0.0;
     int latencySamples = 0;
 };

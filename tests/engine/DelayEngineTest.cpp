@@ -76,6 +76,110 @@ TEST (DelayEngine, MoreRepeatsJoinWithoutDisturbingTheRunningOnes)
 
 namespace
 {
+TapList flatTaps (double delayMs, int repeats, bool pingPong, int semitones = 0)
+{
+    static std::array<float, 128> flat {};
+    flat.fill (1.0f);
+    static std::array<int, 64> steps {};
+    steps.fill (semitones);
+    DelayTiming timing;
+    timing.left = { delayMs, repeats };
+    timing.right = { delayMs, repeats };
+    timing.pingPong = pingPong;
+    return timing.buildTaps (flat.data(), nullptr, steps.data(), nullptr, false);
+}
+
+// Plays `input` on both channels through `taps` in 256-sample blocks at 48 kHz and returns
+// the left and right repeats.
+std::array<std::vector<float>, 2> play (DelayEngine& engine, const std::vector<float>& input, double delayMs,
+                                        const TapList& taps)
+{
+    std::array<std::vector<float>, 2> out { std::vector<float> (input.size()), std::vector<float> (input.size()) };
+    for (size_t start = 0; start < input.size(); start += 256)
+    {
+        const int n = (int) std::min<size_t> (256, input.size() - start);
+        const float* in[] = { input.data() + start, input.data() + start };
+        float* wet[] = { out[0].data() + start, out[1].data() + start };
+        engine.render (in, wet, 2, n, digitalMode, delayMs * 48.0, delayMs * 48.0, taps, 0.0f);
+    }
+    return out;
+}
+} // namespace
+
+// Repeats that appear, and every repeat after the ping-pong feed switches, start from exact
+// silence: what their memory held before (loud noise here) is never heard, though nothing is
+// cleared when they start. After the change the engine plays bit for bit like one that has
+// only ever played the new repeats, impulse copies in their places; pitched repeats (their
+// shifters keep frame timings of their own) stay silent until the impulse reaches them.
+TEST (DelayEngine, RestartedRepeatsNeverPlayWhatTheirMemoryHeldBefore)
+{
+    // Long enough for the noise to reach the last of 8 repeats at 100 ms.
+    std::vector<float> noise (45000);
+    unsigned seed = 1;
+    for (auto& x : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = (float) (seed >> 8) / (float) (1u << 24) - 0.5f;
+    }
+    std::vector<float> impulse (12000, 0.0f);
+    impulse[100] = 1.0f;
+
+    struct Case
+    {
+        const char* name;
+        double delayMs;
+        TapList loud, between, after;
+        size_t quietSamples;  // long enough for the repeats that keep running to fall silent
+    };
+    const Case cases[] = {
+        { "repeats 8 -> 2 -> 8", 10.0, flatTaps (10.0, 8, false), flatTaps (10.0, 2, false), flatTaps (10.0, 8, false), 1500 },
+        { "ping-pong on", 10.0, flatTaps (10.0, 8, false), flatTaps (10.0, 8, false), flatTaps (10.0, 8, true), 0 },
+        { "ping-pong off", 10.0, flatTaps (10.0, 8, true), flatTaps (10.0, 8, true), flatTaps (10.0, 8, false), 0 },
+        { "pitched repeats 8 -> 2 -> 8", 100.0, flatTaps (100.0, 8, false, 7), flatTaps (100.0, 2, false, 7),
+          flatTaps (100.0, 8, false, 7), 24000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DelayEngine used, fresh;
+        used.prepare (48000.0);
+        fresh.prepare (48000.0);
+        play (used, noise, c.delayMs, c.loud);
+        play (used, std::vector<float> (c.quietSamples, 0.0f), c.delayMs, c.between);
+
+        const auto usedOut = play (used, impulse, c.delayMs, c.after);
+        const auto freshOut = play (fresh, impulse, c.delayMs, c.after);
+        const bool pitched = c.after.taps[0].pitch != 0;
+        const size_t firstCopy = 100 + (size_t) (c.delayMs * 48.0);
+        // The first sample that differs from the fresh engine's, or (pitched) that is not
+        // silent well before the impulse can arrive: stale noise would come out near full
+        // scale, the shifter's faint pre-echo of the impulse far below this.
+        const auto firstStale = [&] (int channel)
+        {
+            const auto& heard = usedOut[(size_t) channel];
+            for (size_t i = 0; i < heard.size(); ++i)
+                if (pitched ? i + 1024 < firstCopy && std::abs (heard[i]) > 1.0e-3f
+                            : heard[i] != freshOut[(size_t) channel][i])
+                    return (long) i;
+            return -1L;
+        };
+        EXPECT_EQ (firstStale (0), -1L);
+        EXPECT_EQ (firstStale (1), -1L);
+
+        if (! pitched)
+        {
+            int copies = 0;
+            for (const auto& channel : freshOut)
+                for (float x : channel)
+                    copies += std::abs (x) > 0.45f ? 1 : 0;
+            EXPECT_EQ (copies, c.after.count) << "one copy per repeat";
+            EXPECT_GT (std::abs (freshOut[0][firstCopy]), 0.45f);
+        }
+    }
+}
+
+namespace
+{
 constexpr double pi = 3.14159265358979323846;
 
 // One full-level repeat per channel at `delayMs`, in Digital, transposed by `semitones`.

@@ -1,0 +1,212 @@
+// The slowest blocks: noise through the real processor at small host blocks, the thread CPU
+// time of every processBlock call, around the user changes that used to cost the most (repeats
+// appearing, the ping-pong feed switching, a mode change, a state with many pitches loaded
+// while playing, an EQ type change), and the spread of blocks while many shifters run.
+//
+// Repeats that have received only silence cost almost nothing, so a chain of 64 repeats at
+// 250 ms only reaches its full cost after 16 s: every load is given that long to settle
+// before it is measured.
+//
+// This machine's thread clock now and then charges a block with time that is not its own, so
+// every change is made several times and the median of the trials' slowest blocks is reported;
+// steady loads report a percentile, not the maximum.
+#include "processor/MirvaneProcessor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[(size_t) std::min<double> ((double) values.size() - 1, fraction * (double) values.size())];
+}
+
+void set (MirvaneProcessor& p, const juce::String& id, float plain)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+// 64 repeat pitches cycling +1, -1, +2, -2, ... through `distinct` different pitches.
+void drawPitches (MirvaneProcessor& p, int distinct)
+{
+    PitchSteps steps {};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const int magnitude = (int) (i / 2) % (distinct / 2) + 1;
+        steps[i] = i % 2 == 0 ? magnitude : -magnitude;
+    }
+    p.setPitch (steps.data(), -1);
+}
+
+void clearPitches (MirvaneProcessor& p)
+{
+    PitchSteps none {};
+    p.setPitch (none.data(), -1);
+}
+
+// A processor playing noise in blocks of a fixed size, timing each block.
+class Player
+{
+public:
+    Player (double sampleRate, int blockSize)
+        : rate (sampleRate), block (blockSize), buffer (2, blockSize), noise (2, (int) sampleRate)
+    {
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+        juce::Random random (1);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
+    }
+
+    // Milliseconds of thread CPU time for each of `seconds` worth of blocks.
+    std::vector<double> play (double seconds)
+    {
+        std::vector<double> times;
+        const int blocks = std::max (1, (int) (seconds * rate / block));
+        times.reserve ((size_t) blocks);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, noise, c, noisePosition, block);
+            noisePosition = (noisePosition + block) % (noise.getNumSamples() - block);
+            const double before = threadSeconds();
+            processor.processBlock (buffer, midi);
+            times.push_back (1000.0 * (threadSeconds() - before));
+        }
+        return times;
+    }
+
+    double budgetMs() const { return 1000.0 * block / rate; }
+
+    MirvaneProcessor processor;
+    const double rate;
+    const int block;
+
+private:
+    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> noise;
+    juce::MidiBuffer midi;
+    int noisePosition = 0;
+};
+
+struct Change
+{
+    std::string name;
+    double settleSeconds;  // for the whole chain of the state before the change to sound
+    std::function<void (MirvaneProcessor&)> before, after;
+    bool heavierState = false;  // compare with the new state's own median block
+};
+
+void base (MirvaneProcessor& p, float timeMs, float repeats)
+{
+    set (p, "sync", 0);
+    set (p, "timeL", timeMs);
+    set (p, "repeatsL", repeats);
+}
+
+std::vector<Change> changes()
+{
+    static const juce::MemoryBlock manyPitches = []
+    {
+        MirvaneProcessor source;
+        base (source, 250.0f, 64.0f);
+        drawPitches (source, 48);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        return state;
+    }();
+
+    return {
+        { "repeats 7 -> 64", 2.0, [] (auto& p) { base (p, 250.0f, 7.0f); }, [] (auto& p) { set (p, "repeatsL", 64.0f); } },
+        { "ping-pong on", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); set (p, "pingPong", 0.0f); },
+          [] (auto& p) { set (p, "pingPong", 1.0f); } },
+        { "ping-pong off", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); set (p, "pingPong", 1.0f); },
+          [] (auto& p) { set (p, "pingPong", 0.0f); } },
+        { "repeats 1 -> 64 at 2000 ms", 2.5, [] (auto& p) { base (p, 2000.0f, 1.0f); },
+          [] (auto& p) { set (p, "repeatsL", 64.0f); } },
+        { "mode Tape -> Analog", 4.5, [] (auto& p) { base (p, 250.0f, 16.0f); set (p, "mode", 0.0f); },
+          [] (auto& p) { set (p, "mode", 1.0f); } },
+        { "mode Analog -> Digital", 4.5, [] (auto& p) { base (p, 250.0f, 16.0f); set (p, "mode", 1.0f); },
+          [] (auto& p) { set (p, "mode", 2.0f); } },
+        { "EQ type Bell -> Low Cut", 0.3, [] (auto& p) { set (p, "post1On", 1.0f); set (p, "post1Type", 0.0f); set (p, "post1Slope", 3.0f); },
+          [] (auto& p) { set (p, "post1Type", 3.0f); } },
+        { "48 pitches loaded", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); clearPitches (p); },
+          [] (auto& p) { p.setStateInformation (manyPitches.getData(), (int) manyPitches.getSize()); }, true },
+    };
+}
+
+void reportChanges (double rate, int blockSize)
+{
+    constexpr int trials = 7;
+    // The change lands in the first of these; later ones show any work it leaves behind.
+    constexpr int blocksAfterChange = 16;
+    Player player (rate, blockSize);
+    std::printf ("\n%.0f kHz, %d-sample blocks (budget %.3f ms)\n", rate / 1000.0, blockSize, player.budgetMs());
+    std::printf ("  %-28s %14s %14s %9s\n", "change", "median block", "slowest after", "budget");
+
+    for (const auto& change : changes())
+    {
+        std::vector<double> slowest, medians;
+        for (int t = 0; t < trials; ++t)
+        {
+            change.before (player.processor);
+            player.play (t == 0 || ! change.heavierState ? change.settleSeconds : 0.3);
+            medians.push_back (percentile (player.play (0.2), 0.5));
+            change.after (player.processor);
+            const auto after = player.play (blocksAfterChange * player.block / player.rate);
+            slowest.push_back (*std::max_element (after.begin(), after.end()));
+            if (change.heavierState)
+                medians.back() = percentile (player.play (0.25), 0.5);
+        }
+        const double slow = percentile (slowest, 0.5);
+        std::printf ("  %-28s %11.4f ms %11.4f ms %8.1f %%\n", change.name.c_str(), percentile (medians, 0.5), slow,
+                     100.0 * slow / player.budgetMs());
+    }
+}
+
+void reportPitchSpread (int distinct, int blockSize)
+{
+    Player player (48000.0, blockSize);
+    base (player.processor, 250.0f, 64.0f);
+    drawPitches (player.processor, distinct);
+    player.play (16.5);
+    const auto times = player.play (4.0);
+    const double median = percentile (times, 0.5), p98 = percentile (times, 0.98);
+    std::printf ("  %2d distinct pitches, %3d-sample blocks: median %.4f ms, 98th percentile %.4f ms (%.1f %% of budget, %.2f x median)\n",
+                 distinct, blockSize, median, p98, 100.0 * p98 / player.budgetMs(), p98 / median);
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::printf ("Slowest block after each change (median of trials) next to the median block\n");
+    reportChanges (48000.0, 32);
+    reportChanges (48000.0, 64);
+    reportChanges (192000.0, 64);
+    reportChanges (48000.0, 512);
+
+    std::printf ("\nMany shifters at once: 64 repeats a side at 250 ms, 48 kHz\n");
+    for (int blockSize : { 64, 512 })
+        for (int distinct : { 8, 48 })
+            reportPitchSpread (distinct, blockSize);
+    return 0;
+}
