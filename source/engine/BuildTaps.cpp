@@ -79,15 +79,31 @@ void addChain (TapList& list, int channel, int repeats, ChainSource source, bool
     }
 }
 
-// Each repeat moves one more spread step away from the centre, left negative, right positive;
-// the first two of a chain share the first step.
-void applySpread (TapList& list, double spreadMs)
+// The shortest time a delay segment may be given: two samples at any rate down to 20 kHz, so
+// the engine never has to clamp a segment and the repeats play at the times shown.
+constexpr double shortestSegmentMs = 0.1;
+
+// Normal mode: each repeat moves one more spread step away from the centre, left earlier,
+// right later; the first two of a chain share the first step. A left step never exceeds the
+// left delay, so the left repeats stay in order even with the shortest delays.
+//
+// Ping-pong: one chain alternates sides, so growing offsets would soon pull a left repeat in
+// front of the right one before it. Instead the left repeats sound half a step early and the
+// right ones half a step late: the sides stand one step apart all along the tail, and each
+// segment's delay moves by at most one step.
+void applySpread (TapList& list, const DelayTiming& t)
 {
     for (int i = 0; i < list.count; ++i)
     {
         auto& tap = list.taps[(size_t) i];
-        const double offset = std::max (tap.index, 1) * spreadMs;
-        tap.spreadOffsetMs = (float) (tap.outChannel == 0 ? -offset : offset);
+        const bool left = tap.outChannel == 0;
+        double offset;
+        if (list.pingPong)
+            offset = 0.5 * std::min (t.spreadMs, std::max (0.0, t.left.delayMs - shortestSegmentMs));
+        else
+            offset = std::max (tap.index, 1) * (left ? std::min (t.spreadMs, std::max (0.0, t.left.delayMs - shortestSegmentMs))
+                                                     : t.spreadMs);
+        tap.spreadOffsetMs = (float) (left ? -offset : offset);
         const float before = tap.previous >= 0 ? list.taps[(size_t) tap.previous].spreadOffsetMs : 0.0f;
         tap.spreadDeltaMs = tap.spreadOffsetMs - before;
     }
@@ -114,7 +130,7 @@ TapList DelayTiming::buildTaps (const float* leftCurve, const float* rightCurve,
     }
 
     if (spreadMs > 0.0 && stereo)
-        applySpread (list, spreadMs);
+        applySpread (list, *this);
 
     return list;
 }

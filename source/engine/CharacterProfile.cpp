@@ -273,24 +273,24 @@ void applyCharacterToChunk (const float* input, float* output, int length, Chara
     biquadCascade (profile.sections.data(), memory.sections.data(), output, length);
 }
 
-void blendTowardInput (const float* input, float* output, int length, float amount) noexcept
+void blendTowardInput (const float* input, float* output, int length, const float* amounts) noexcept
 {
     for (int m = 0; m < length; ++m)
-        output[m] += (input[m] - output[m]) * amount;
+        output[m] += (input[m] - output[m]) * amounts[m];
 }
 
 void applyCharacterAndColourToChunk (const float* input, float* output, float* scratch, int length,
                                      CharacterMemory& activeMemory, CharacterMemory& colourMemory,
-                                     int repeatIndex, int mode, float colour,
+                                     int repeatIndex, int mode, const float* colours,
                                      const CharacterProfile& active, const CharacterProfile& colourProfile) noexcept
 {
     applyCharacterToChunk (input, output, length, activeMemory, repeatIndex, active);
-    if (colour <= 0.0f)
+    if (colours == nullptr)
         return;
 
     if (mode == tapeMode)
     {
-        blendTowardInput (input, output, length, colour);
+        blendTowardInput (input, output, length, colours);
         return;
     }
 
@@ -299,6 +299,6 @@ void applyCharacterAndColourToChunk (const float* input, float* output, float* s
     for (int m = 0; m < length; ++m)
     {
         const float z = averageWithDry ? (scratch[m] + input[m]) * 0.5f : scratch[m];
-        output[m] += (z - output[m]) * colour;
+        output[m] += (z - output[m]) * colours[m];
     }
 }

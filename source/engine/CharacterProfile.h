@@ -60,13 +60,14 @@ inline float saturate (float v) noexcept
 void applyCharacterToChunk (const float* input, float* output, int length, CharacterMemory& memory,
                             int repeatIndex, const CharacterProfile& profile) noexcept;
 
-// Tape's colour: each output moves toward its unfiltered input by `amount`.
-void blendTowardInput (const float* input, float* output, int length, float amount) noexcept;
+// Tape's colour: each output moves toward its unfiltered input by its sample's amount.
+void blendTowardInput (const float* input, float* output, int length, const float* amounts) noexcept;
 
 // "color" blends each repeat toward another character: Tape toward the unfiltered read,
-// Analog toward the average of Tape and unfiltered, Digital toward Tape. `scratch` holds
-// `length` floats for the colour profile's path.
+// Analog toward the average of Tape and unfiltered, Digital toward Tape, by `colours` (one
+// amount per sample, so a moving colour ramps; null when the colour is and stays 0).
+// `scratch` holds `length` floats for the colour profile's path.
 void applyCharacterAndColourToChunk (const float* input, float* output, float* scratch, int length,
                                      CharacterMemory& activeMemory, CharacterMemory& colourMemory,
-                                     int repeatIndex, int mode, float colour,
+                                     int repeatIndex, int mode, const float* colours,
                                      const CharacterProfile& active, const CharacterProfile& colourProfile) noexcept;

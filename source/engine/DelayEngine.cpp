@@ -100,16 +100,19 @@ void DelayEngine::restartSegment (int line, int segment) noexcept
 // Switching the ping-pong input feed changes what every segment holds, so all restart. A
 // restart clears nothing at once (a segment holds up to 8 s): the reads of each chunk find
 // silence where the segment has not been written since (see silenceStaleReads).
-void DelayEngine::startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept
+void DelayEngine::startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay,
+                              float colour) noexcept
 {
+    targetColour = colour;
     targetDelay = { std::max (minDelaySamples, leftDelay), std::max (minDelaySamples, rightDelay) };
     const bool pingPongInput = taps.pingPong && channels == 2;
 
     if (firstBlock)
     {
         smoothedDelay = targetDelay;
-        for (int i = 0; i < taps.count; ++i)
-            rememberedLevels[(size_t) i] = taps.taps[(size_t) i].level;
+        previousColour = colour;
+        for (const auto& tap : taps)
+            rememberedLevels[slotOf (tap)] = tap.level;
         firstBlock = false;
     }
 
@@ -125,10 +128,11 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
         if (! active && (! wasActive || pingPongInput != previousPingPongInput))
         {
             restartSegment (tap.lineChannel, tap.segment);
-            chainMemory[(size_t) i] = {};
-            chainColourMemory[(size_t) i] = {};
-            pitchedMemory[(size_t) i] = {};
-            pitchedColourMemory[(size_t) i] = {};
+            const auto slot = slotOf (tap);
+            chainMemory[slot] = {};
+            chainColourMemory[slot] = {};
+            pitchedMemory[slot] = {};
+            pitchedColourMemory[slot] = {};
         }
         active = true;
     }
@@ -147,9 +151,12 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
 
     modulation.render (*activeProfile, rate, chunkModulation.data(), chunkGain.data(), length);
 
+    // The colour, like the levels, moves linearly across the block.
+    colourActive = previousColour > 0.0f || targetColour > 0.0f;
     for (int m = 0; m < length; ++m)
     {
         chunkRamp[(size_t) m] = (float) (start + m + 1) / (float) blockLength;
+        chunkColour[(size_t) m] = previousColour + (targetColour - previousColour) * chunkRamp[(size_t) m];
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -341,7 +348,7 @@ void DelayEngine::prefetchTaps (const TapList& taps, int channels, int length) n
 // Returns true when the tap's output in this chunk is exact silence: its reads found nothing
 // since its segment restarted, so its filters are still at rest.
 bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* source, bool sourceSilent,
-                             float* wet, int length, int mode, float colour) noexcept
+                             float* wet, int length, int mode) noexcept
 {
     float* output = tapOutputs.data() + (std::size_t) tapIndex * chunkSize;
     const auto line = (size_t) tap.lineChannel;
@@ -368,8 +375,8 @@ bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
 
     // The chain carries no level: what the next repeat receives never depends on the drawing.
     applyCharacterAndColourToChunk (chunkReads.data(), output, chunkScratch.data(), length,
-                                    chainMemory[(size_t) tapIndex], chainColourMemory[(size_t) tapIndex],
-                                    tap.index, mode, colour, *activeProfile, colourProfile);
+                                    chainMemory[slotOf (tap)], chainColourMemory[slotOf (tap)],
+                                    tap.index, mode, chunkColours(), *activeProfile, colourProfile);
 
     // The chain carries the repeat on whether or not it is pitched; a pitched repeat is heard
     // only through its shifter.
@@ -378,12 +385,12 @@ bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
         for (int m = 0; m < length; ++m)
             output[m] *= chunkGain[(size_t) m];
         if (! shifterSilent)
-            feedShifter (tapIndex, tap, length, mode, colour, silent.ahead);
+            feedShifter (tap, length, mode, silent.ahead);
         return outputSilent;
     }
 
     // Levels move linearly across the block, so a redrawn curve never clicks.
-    const float startLevel = rememberedLevels[(size_t) tapIndex];
+    const float startLevel = rememberedLevels[slotOf (tap)];
     const float levelChange = tap.level - startLevel;
     for (int m = 0; m < length; ++m)
     {
@@ -419,8 +426,7 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
     }
 }
 
-void DelayEngine::feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour,
-                               bool silentRead) noexcept
+void DelayEngine::feedShifter (const RepeatTap& tap, int length, int mode, bool silentRead) noexcept
 {
     if (silentRead)
         std::fill (chunkReads.begin(), chunkReads.begin() + length, 0.0f);
@@ -428,11 +434,11 @@ void DelayEngine::feedShifter (int tapIndex, const RepeatTap& tap, int length, i
         readTapAhead (tap, length);
     float* pitched = chunkPitched.data();
     applyCharacterAndColourToChunk (chunkReads.data(), pitched, chunkScratch.data(), length,
-                                    pitchedMemory[(size_t) tapIndex], pitchedColourMemory[(size_t) tapIndex],
-                                    tap.index, mode, colour, *activeProfile, colourProfile);
+                                    pitchedMemory[slotOf (tap)], pitchedColourMemory[slotOf (tap)],
+                                    tap.index, mode, chunkColours(), *activeProfile, colourProfile);
 
     float* shifterInput = shifterBank.input (tap.pitch, tap.outChannel);
-    const float startLevel = rememberedLevels[(size_t) tapIndex];
+    const float startLevel = rememberedLevels[slotOf (tap)];
     const float levelChange = tap.level - startLevel;
     for (int m = 0; m < length; ++m)
         shifterInput[m] += pitched[m] * chunkGain[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
@@ -442,7 +448,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
                           double leftDelaySamples, double rightDelaySamples, const TapList& taps, float colour) noexcept
 {
     channels = std::min (channels, numChannels);
-    startBlock (channels, taps, mode, leftDelaySamples, rightDelaySamples);
+    startBlock (channels, taps, mode, leftDelaySamples, rightDelaySamples, colour);
     const bool pingPongInput = taps.pingPong && channels == 2;
 
     for (int start = 0; start < numSamples; start += chunkSize)
@@ -470,15 +476,16 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
                                   : pingPongInput   ? chunkMono.data()
                                                     : input[tap.inChannel] + start;
             const bool sourceSilent = tap.previous >= 0 && silentOutputs[(size_t) tap.previous];
-            silentOutputs[(size_t) i] = renderTap (i, tap, source, sourceSilent, wet[tap.outChannel] + start, length, mode, colour);
+            silentOutputs[(size_t) i] = renderTap (i, tap, source, sourceSilent, wet[tap.outChannel] + start, length, mode);
         }
         shifterBank.renderChunk (wet, channels, start, length);
     }
 
     softLimit (wet, channels, numSamples);
 
-    for (int i = 0; i < taps.count; ++i)
-        rememberedLevels[(size_t) i] = taps.taps[(size_t) i].level;
+    for (const auto& tap : taps)
+        rememberedLevels[slotOf (tap)] = tap.level;
+    previousColour = targetColour;
 }
 
 // Dense or summed repeats stay below +-2.0: gentle above 1.8, never a hard clip.

@@ -35,7 +35,7 @@ public:
     std::size_t shifterBankBytes() const { return shifterBank.memoryBytes(); }
 
 private:
-    void startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay) noexcept;
+    void startBlock (int channels, const TapList& taps, int mode, double leftDelay, double rightDelay, float colour) noexcept;
     void restartSegment (int line, int segment) noexcept;
     // Which of a tap's two reads find nothing but silence in this chunk.
     struct SilentReads
@@ -50,10 +50,17 @@ private:
     void prepareChunk (const float* const* input, int channels, int start, int length, int blockLength,
                        bool monoInput) noexcept;
     bool renderTap (int tapIndex, const RepeatTap& tap, const float* source, bool sourceSilent, float* wet,
-                    int length, int mode, float colour) noexcept;
+                    int length, int mode) noexcept;
     void readTap (const RepeatTap& tap, const float* source, int length) noexcept;
     void readTapAhead (const RepeatTap& tap, int length) noexcept;
-    void feedShifter (int tapIndex, const RepeatTap& tap, int length, int mode, float colour, bool silentRead) noexcept;
+    void feedShifter (const RepeatTap& tap, int length, int mode, bool silentRead) noexcept;
+    const float* chunkColours() const noexcept { return colourActive ? chunkColour.data() : nullptr; }
+    // Per-repeat state belongs to what a repeat is, its line and segment, not to where it sits
+    // in this block's list: a repeat count changing on one side never moves the other's.
+    static std::size_t slotOf (const RepeatTap& tap) noexcept
+    {
+        return (std::size_t) (tap.lineChannel * numSegments + tap.segment);
+    }
     static void softLimit (float* const* wet, int channels, int numSamples) noexcept;
 
     double rate = 48000.0;
@@ -75,15 +82,18 @@ private:
 
     std::array<double, numChannels> smoothedDelay {};
     std::array<double, numChannels> targetDelay {};
-    std::array<float, maxTaps> rememberedLevels {};
+    std::array<float, numChannels * numSegments> rememberedLevels {};
+    float previousColour = 0.0f;
+    float targetColour = 0.0f;
+    bool colourActive = false;
     bool firstBlock = true;
 
-    // Per list position: the filter memories of the chain read and of the pitched read, each
-    // for the active and the colour profile.
-    std::array<CharacterMemory, maxTaps> chainMemory {};
-    std::array<CharacterMemory, maxTaps> chainColourMemory {};
-    std::array<CharacterMemory, maxTaps> pitchedMemory {};
-    std::array<CharacterMemory, maxTaps> pitchedColourMemory {};
+    // Per line and segment: the filter memories of the chain read and of the pitched read,
+    // each for the active and the colour profile.
+    std::array<CharacterMemory, numChannels * numSegments> chainMemory {};
+    std::array<CharacterMemory, numChannels * numSegments> chainColourMemory {};
+    std::array<CharacterMemory, numChannels * numSegments> pitchedMemory {};
+    std::array<CharacterMemory, numChannels * numSegments> pitchedColourMemory {};
     PitchShifterBank shifterBank;
 
     // Every mode's profile is designed when the engine prepares, so a mode switch costs nothing.
@@ -109,6 +119,7 @@ private:
     std::array<double, chunkSize> chunkModulation {};
     std::array<float, chunkSize> chunkGain {};
     std::array<float, chunkSize> chunkRamp {};
+    std::array<float, chunkSize> chunkColour {};
     std::array<float, chunkSize> chunkMono {};
     std::array<float, chunkSize> chunkReads {};
     std::array<float, chunkSize> chunkScratch {};

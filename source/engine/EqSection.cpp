@@ -42,6 +42,7 @@ void EqSection::prepare (double sampleRate)
     rate = sampleRate;
     smoothing = 1.0 - std::exp (-stepSamples / (0.03 * sampleRate));
     resetPending = true;
+    stepPosition = 0;
     for (auto& band : bands)
     {
         band.memory = {};
@@ -88,17 +89,20 @@ void EqSection::process (float* const* channels, int numChannels, int numSamples
     if (! enabled)
         return;
 
+    // The glide advances once per 32 samples of audio, however the host cuts its blocks: a
+    // step begun in one call is finished in the next.
     numChannels = std::min (numChannels, 2);
-    for (int start = 0; start < numSamples; start += stepSamples)
+    for (int start = 0; start < numSamples;)
     {
-        const int length = std::min (stepSamples, numSamples - start);
+        const int length = std::min (stepSamples - stepPosition, numSamples - start);
         for (size_t i = 0; i < bands.size(); ++i)
         {
             auto& band = bands[i];
             if (! band.running.on)
                 continue;
 
-            smoothAndDesign (band, target[i]);
+            if (stepPosition == 0 || ! band.designed)
+                smoothAndDesign (band, target[i]);
             for (int s = 0; s < band.sectionCount; ++s)
             {
                 BiquadState<double> states[2] = { band.memory[0][(size_t) s], band.memory[1][(size_t) s] };
@@ -107,5 +111,7 @@ void EqSection::process (float* const* channels, int numChannels, int numSamples
                 band.memory[1][(size_t) s] = states[1];
             }
         }
+        start += length;
+        stepPosition = (stepPosition + length) % stepSamples;
     }
 }

@@ -32,5 +32,6 @@ private:
     double rate = 48000.0;
     double smoothing = 0.0;
     bool resetPending = true;
+    int stepPosition = 0;  // samples into the current glide step
     std::array<BandState, eqBandsPerSection> bands {};
 };

@@ -57,13 +57,29 @@ void StereoWidth::process (float* left, float* right, int numSamples, float widt
 
 void StereoWidth::processPlain (float* left, float* right, int numSamples, float width) noexcept
 {
-    // At 100 % mid and side add back up to the input: skip the arithmetic and its rounding.
-    for (int m = 0; width != 1.0f && m < numSamples; ++m)
+    // A width that moves ramps across the block, so automating it never steps. At a steady
+    // 100 % mid and side add back up to the input: skip the arithmetic and its rounding.
+    const float startWidth = previousWidth;
+    if (startWidth != width)
     {
-        const float mid = (left[m] + right[m]) * 0.5f;
-        const float side = (left[m] - right[m]) * 0.5f * width;
-        left[m] = mid + side;
-        right[m] = mid - side;
+        for (int m = 0; m < numSamples; ++m)
+        {
+            const float w = startWidth + (width - startWidth) * (float) (m + 1) / (float) numSamples;
+            const float mid = (left[m] + right[m]) * 0.5f;
+            const float side = (left[m] - right[m]) * 0.5f * w;
+            left[m] = mid + side;
+            right[m] = mid - side;
+        }
+    }
+    else
+    {
+        for (int m = 0; width != 1.0f && m < numSamples; ++m)
+        {
+            const float mid = (left[m] + right[m]) * 0.5f;
+            const float side = (left[m] - right[m]) * 0.5f * width;
+            left[m] = mid + side;
+            right[m] = mid - side;
+        }
     }
 
     // Leaving the imager: it starts from silence the next time it is switched on.

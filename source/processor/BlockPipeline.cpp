@@ -24,6 +24,7 @@ void MirvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     levelFrames.resetCounter();
 
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
+    previousMix = -1.0f;
     repeatInput.setSize (2, preparedBlockSize);
     wet.setSize (2, preparedBlockSize);
 }
@@ -151,17 +152,20 @@ void MirvaneProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start
     mixAndFeedDisplay (buffer, start, numSamples, channels);
 }
 
-// Cross-fades the dry signal with the repeats by "mix" (no smoothing) and summarises both
-// for the scope on the way.
+// Cross-fades the dry signal with the repeats by "mix", ramped from the previous block's value
+// so that automating it never steps, and summarises both for the scope on the way.
 void MirvaneProcessor::mixAndFeedDisplay (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels)
 {
-    const float mix = params.mix->load() / 100.0f;
+    const float targetMix = params.mix->load() / 100.0f;
+    const float startMix = previousMix < 0.0f ? targetMix : previousMix;
+    previousMix = targetMix;
     float* out[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
     const float* repeats[2] = { wet.getReadPointer (0), wet.getReadPointer (channels - 1) };
     const float channelWeight = 1.0f / (float) channels;
 
     for (int m = 0; m < numSamples; ++m)
     {
+        const float mix = startMix + (targetMix - startMix) * (float) (m + 1) / (float) numSamples;
         float dryMean = 0.0f, wetMean = 0.0f;
         for (int c = 0; c < channels; ++c)
         {

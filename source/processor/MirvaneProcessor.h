@@ -101,6 +101,7 @@ private:
     juce::AudioBuffer<float> repeatInput;
     juce::AudioBuffer<float> wet;
     int preparedBlockSize = 0;
+    float previousMix = -1.0f;  // below zero: no block played yet
     int transport = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirvaneProcessor)

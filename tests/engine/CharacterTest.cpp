@@ -73,8 +73,9 @@ TEST (Character, ProfilesAndColour)
     const auto coloured = [&] (int index, int mode, float colour, const CharacterProfile& active)
     {
         CharacterMemory activeMemory, colourMemory;
+        const std::vector<float> colours ((size_t) length, colour);
         applyCharacterAndColourToChunk (x.data(), out.data(), scratch.data(), length, activeMemory, colourMemory,
-                                        index, mode, colour, active, tape);
+                                        index, mode, colour > 0.0f ? colours.data() : nullptr, active, tape);
         return out;
     };
 

@@ -310,3 +310,95 @@ TEST (DelayEngine, DelayMemoryFollowsTheSampleRate)
         EXPECT_NEAR ((double) engine.delayLineSamples() / rate, 83.6, 0.1) << rate;
     }
 }
+
+// Per-repeat state belongs to the repeat, not to its place in the list: one more repeat on
+// each side leaves every running repeat bit for bit as it was until the new ones sound.
+TEST (DelayEngine, MoreRepeatsLeaveBothSidesRunningRepeatsUntouched)
+{
+    constexpr double rate = 48000.0, delaySamples = 4800.0;
+    std::vector<float> tone (48128);  // whole blocks of 256
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.2f * (float) std::sin (2.0 * pi * 220.0 * (double) i / rate);
+
+    std::array<float, 128> flat {};
+    flat.fill (1.0f);
+    DelayTiming timing;
+    timing.left = { 100.0, 7 };
+    timing.right = { 100.0, 7 };
+    const auto seven = timing.buildTaps (flat.data(), nullptr, nullptr, nullptr, false);
+    timing.left.repeats = timing.right.repeats = 8;
+    const auto eight = timing.buildTaps (flat.data(), nullptr, nullptr, nullptr, false);
+
+    DelayEngine steady, grown;
+    steady.prepare (rate);
+    grown.prepare (rate);
+    // The tape's wow moves the repeats a little: compare for 90 of the 100 ms before the new
+    // repeats can sound.
+    const size_t switchAt = 40960, newRepeatSounds = switchAt + (size_t) (0.9 * delaySamples);
+    std::vector<float> outputs[2][2];
+    for (auto& engineOutputs : outputs)
+        for (auto& channel : engineOutputs)
+            channel.resize (tone.size());
+    for (size_t start = 0; start < tone.size(); start += 256)
+    {
+        const float* in[] = { tone.data() + start, tone.data() + start };
+        float* steadyWet[] = { outputs[0][0].data() + start, outputs[0][1].data() + start };
+        float* grownWet[] = { outputs[1][0].data() + start, outputs[1][1].data() + start };
+        steady.render (in, steadyWet, 2, 256, tapeMode, delaySamples, delaySamples, seven, 0.3f);
+        grown.render (in, grownWet, 2, 256, tapeMode, delaySamples, delaySamples, start < switchAt ? seven : eight, 0.3f);
+    }
+    for (int channel = 0; channel < 2; ++channel)
+        for (size_t i = 0; i < newRepeatSounds; ++i)
+            ASSERT_EQ (outputs[1][(size_t) channel][i], outputs[0][(size_t) channel][i]) << "channel " << channel << " at " << i;
+}
+
+// The repeats play exactly when the displays say they do, for every delay and spread, in
+// normal and ping-pong mode, and they play in order.
+TEST (DelayEngine, SpreadRepeatsPlayAtTheTimesTheTapsReport)
+{
+    constexpr double rate = 48000.0;
+    std::array<float, 128> flat {};
+    flat.fill (1.0f);
+    // Normal mode with a delay shorter than the spread step piles the left repeats a tenth of a
+    // millisecond apart: in order, but too close to tell apart here.
+    struct Case
+    {
+        bool pingPong;
+        double delayMs;
+    };
+    for (const auto [pingPong, delayMs] : { Case { true, 5.0 }, Case { true, 30.0 }, Case { true, 100.0 },
+                                            Case { false, 30.0 }, Case { false, 100.0 } })
+        for (double spreadMs : { 10.0, 20.0 })
+            {
+                SCOPED_TRACE (testing::Message() << (pingPong ? "ping-pong " : "normal ") << delayMs << " ms, spread " << spreadMs);
+                DelayTiming timing;
+                timing.left = { delayMs, 12 };
+                timing.right = { delayMs, 12 };
+                timing.pingPong = pingPong;
+                timing.spreadMs = spreadMs;
+                const auto taps = timing.buildTaps (flat.data(), nullptr, nullptr, nullptr, false);
+
+                DelayEngine engine;
+                engine.prepare (rate);
+                std::vector<float> input ((size_t) (rate * 3.0), 0.0f);
+                input[0] = 1.0f;
+                const auto out = play (engine, input, delayMs, taps);
+
+                for (const auto& tap : taps)
+                {
+                    const double timeMs = timing.repeatTimeMs (tap);
+                    const double fedAt = tap.previous >= 0 ? timing.repeatTimeMs (taps.taps[(size_t) tap.previous]) : 0.0;
+                    EXPECT_GT (timeMs, fedAt) << "repeat " << tap.index << " comes after the one feeding it";
+
+                    // The copy's loudest sample, searched a few milliseconds around the time.
+                    const auto& channel = out[(size_t) tap.outChannel];
+                    const auto expected = (long) std::lround (timeMs * rate / 1000.0);
+                    long loudest = expected - 100;
+                    for (long i = expected - 100; i <= expected + 100; ++i)
+                        if (std::abs (channel[(size_t) i]) > std::abs (channel[(size_t) loudest]))
+                            loudest = i;
+                    EXPECT_NEAR ((double) loudest, (double) expected, 1.0) << "repeat " << tap.index << " of channel " << tap.outChannel;
+                    EXPECT_GT (std::abs (channel[(size_t) loudest]), 0.45f);
+                }
+            }
+}

@@ -132,6 +132,50 @@ TEST (Equaliser, FrequencyGlidesOnALogScale)
     EXPECT_NEAR (crossingMs, 21.0, 2.5);
 }
 
+// A +12 dB bell step on a 1 kHz tone: the glide takes as long whatever blocks the host sends,
+// from one sample to 512 (hosts split blocks for sample-accurate automation).
+TEST (Equaliser, GlideTakesTheSameTimeAtEveryBlockSize)
+{
+    const double fs = 48000.0;
+    const auto ninetyPercentMs = [&] (int blockSize)
+    {
+        EqSection section;
+        section.prepare (fs);
+        auto set = only (band (bellBand, 1000, 0, 1));
+        std::vector<float> silence (512, 0.0f);
+        float* channels[] = { silence.data() };
+        section.process (channels, 1, 512, set, true);
+
+        set[0].gain = 12.0f;
+        const int length = (int) (0.2 * fs);
+        std::vector<float> tone ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            tone[(size_t) i] = (float) std::sin (2.0 * M_PI * 1000.0 * i / fs);
+        for (int start = 0; start < length; start += blockSize)
+        {
+            float* block[] = { tone.data() + start };
+            section.process (block, 1, std::min (blockSize, length - start), set, true);
+        }
+
+        // The first 1 ms window (one period) whose peak is 90 % of the way up in dB.
+        const int window = (int) (0.001 * fs);
+        for (int start = 0; start + window <= length; start += window)
+        {
+            float peak = 0.0f;
+            for (int i = start; i < start + window; ++i)
+                peak = std::max (peak, std::abs (tone[(size_t) i]));
+            if (20.0 * std::log10 (peak) >= 0.9 * 12.0)
+                return (start + window) * 1000.0 / fs;
+        }
+        return -1.0;
+    };
+
+    const double reference = ninetyPercentMs (512);
+    EXPECT_NEAR (reference, 71.0, 4.0);
+    for (int blockSize : { 1, 4, 16, 32 })
+        EXPECT_NEAR (ninetyPercentMs (blockSize), reference, 0.05 * reference) << blockSize;
+}
+
 TEST (Equaliser, TypeChangeRestartsTheBandFromSilence)
 {
     EqSection section;

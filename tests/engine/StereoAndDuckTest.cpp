@@ -27,18 +27,31 @@ TEST (StereoWidth, WidthAndImager)
     width.prepare (48000.0);
     const auto a = noise (4800, 1), b = noise (4800, 2);
 
-    // Width 0: both channels carry the mid.
+    // A new width ramps in across the block (from 100 % here), then holds: at 0 both
+    // channels carry the mid.
     auto l = a, r = b;
     width.process (l.data(), r.data(), 4800, 0.0f, false);
+    const auto sideShare = [&] (size_t i) { return (l[i] - r[i]) / (a[i] - b[i]); };
+    EXPECT_NEAR (sideShare (0), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (sideShare (2400), 0.5f, 1.0e-3f);
+    EXPECT_EQ (l[4799], r[4799]);
+    for (int block = 0; block < 2; ++block)
+    {
+        l = a, r = b;
+        width.process (l.data(), r.data(), 4800, 0.0f, false);
+    }
     for (int i = 0; i < 4800; ++i)
     {
         EXPECT_FLOAT_EQ (l[(size_t) i], (a[(size_t) i] + b[(size_t) i]) * 0.5f);
         EXPECT_EQ (l[(size_t) i], r[(size_t) i]);
     }
 
-    // Width 100 without imager: unchanged.
-    l = a, r = b;
-    width.process (l.data(), r.data(), 4800, 1.0f, false);
+    // A steady width of 100 % without imager: unchanged.
+    for (int block = 0; block < 2; ++block)
+    {
+        l = a, r = b;
+        width.process (l.data(), r.data(), 4800, 1.0f, false);
+    }
     EXPECT_EQ (l, a);
     EXPECT_EQ (r, b);
 

@@ -98,6 +98,51 @@ TEST (BlockPipeline, BlockSizeDoesNotChangeTheSound)
     }
 }
 
+// Mix, width and colour move across the block in which they change, never in one step: that
+// block is the two steady renderings blended sample by sample, and before it nothing differs.
+TEST (BlockPipeline, MixWidthAndColourRampAcrossTheBlock)
+{
+    struct Case
+    {
+        const char* id;
+        float from, to;
+    };
+    for (const auto& c : { Case { "mix", 0.0f, 100.0f }, Case { "width", 0.0f, 200.0f }, Case { "color", 0.0f, 100.0f } })
+    {
+        SCOPED_TRACE (c.id);
+        // One Tape repeat of 10 ms: the output is linear in each of the three.
+        const auto render = [&] (float before, float after)
+        {
+            ProcessorHarness h (48000.0, 512);
+            h.set ("sync", 0);
+            h.set ("timeL", 10);
+            h.set ("repeatsL", 1);
+            h.set ("mode", 0);
+            h.set ("mix", 50);
+            h.setFlatCurve (1.0f);
+            h.set (c.id, before);
+            auto steady = h.run (noise (2, 2048, 5));
+            h.set (c.id, after);
+            return std::make_pair (steady, h.run (noise (2, 512, 6)));
+        };
+        const auto [beforeFrom, changedFrom] = render (c.from, c.from);
+        const auto [beforeTo, changedTo] = render (c.to, c.to);
+        const auto [beforeMoving, changedMoving] = render (c.from, c.to);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (std::memcmp (beforeMoving.getReadPointer (channel), beforeFrom.getReadPointer (channel),
+                                    sizeof (float) * (size_t) beforeFrom.getNumSamples()), 0);
+            for (int m = 0; m < 512; ++m)
+            {
+                const float from = changedFrom.getSample (channel, m), to = changedTo.getSample (channel, m);
+                ASSERT_NEAR (changedMoving.getSample (channel, m), from + (to - from) * (float) (m + 1) / 512.0f, 1.0e-5f)
+                    << "channel " << channel << " sample " << m;
+            }
+        }
+    }
+}
+
 TEST (BlockPipeline, TapeIsRepeatable)
 {
     auto render = []
