@@ -1,5 +1,7 @@
 #include "MirvaneProcessor.h"
 
+#include "editor/MirvaneEditor.h"
+
 MirvaneProcessor::MirvaneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -71,7 +73,7 @@ bool MirvaneProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* MirvaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MirvaneEditor (*this);
 }
 
 bool MirvaneProcessor::hasEditor() const { return true; }

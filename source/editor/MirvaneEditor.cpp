@@ -1,0 +1,310 @@
+#include "MirvaneEditor.h"
+
+#include "EditorHints.h"
+#include "JuceCompat.h"
+
+namespace
+{
+constexpr int editorWidth = 920, editorHeight = 750;
+constexpr int knobWidth = 96, knobHeight = 92, captionHeight = 14;
+
+juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& id)
+{
+    auto* found = p.apvts.getParameter (id);
+    jassert (found != nullptr);
+    return *found;
+}
+} // namespace
+
+MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processorRef (p),
+      repeatView (p),
+      scopeView (p),
+      modeButtons (parameter (p, "mode"), { "Tape", "Analog", "Digital" }, false),
+      timingButtons (parameter (p, "timing"), { "STRAIGHT", "DOTTED", "TRIPLET" }, true),
+      spreadButtons (parameter (p, "spread"), { "0", "1", "2" }, true),
+      eqView (p)
+{
+    setLookAndFeel (&look);
+    look.setColour (juce::ResizableWindow::backgroundColourId, Palette::background);
+    look.setColour (juce::TextButton::buttonColourId, Palette::panel);
+    look.setColour (juce::TextButton::textColourOffId, Palette::text);
+    look.setColour (juce::TextButton::textColourOnId, Palette::background);
+    look.setColour (juce::Label::textColourId, Palette::dim);
+    look.setColour (juce::BubbleComponent::backgroundColourId, Palette::panel);
+    look.setColour (juce::BubbleComponent::outlineColourId, Palette::outline);
+    look.setColour (juce::TooltipWindow::textColourId, Palette::text);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &repeatView, &scopeView, &modeButtons, &timingButtons, &syncLamp,
+                                                             &pingPongLamp, &linkTimeButton, &linkFeedbackButton,
+                                                             &linkShapeButton, &hintLabel })
+        addAndMakeVisible (c);
+
+    const char* presetNames[] = { "Natural", "Linear", "Curve Down", "Curve Up" };
+    const int presetEdges[] = { juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
+                                juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& button = presetButtons[(size_t) i];
+        button.setButtonText (presetNames[i]);
+        button.onClick = [this, i] { applyPreset (i); };
+        button.setConnectedEdges (presetEdges[i]);
+        addAndMakeVisible (button);
+    }
+
+    hintLabel.setJustificationType (juce::Justification::centredRight);
+    hintLabel.setFont (compat::font (11.5f));
+    hintLabel.setMinimumHorizontalScale (1.0f);
+
+    const char* pageNames[] = { "LEVEL", "PITCH", "PRE EQ", "POST EQ" };
+    const int pageEdges[] = { juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
+                              juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight, juce::Button::ConnectedOnRight,
+                              juce::Button::ConnectedOnLeft };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& tab = pageButtons[(size_t) i];
+        tab.setButtonText (pageNames[i]);
+        tab.onClick = [this, i] { setPage (i); };
+        tab.setConnectedEdges (pageEdges[i]);
+        addAndMakeVisible (tab);
+    }
+    pageButtons[2].setTooltip (EditorHints::preEqTab);
+    pageButtons[3].setTooltip (EditorHints::postEqTab);
+
+    addChildComponent (eqView);
+    for (int i = 0; i < 2; ++i)
+    {
+        eqOnButtons[(size_t) i].setButtonText ("EQ ON");
+        addChildComponent (eqOnButtons[(size_t) i]);
+        eqOnAttachments[(size_t) i] = std::make_unique<ButtonAttachment> (p.apvts, i == 0 ? "preOn" : "postOn", eqOnButtons[(size_t) i]);
+    }
+    addChildComponent (stackButton);
+    stackButton.setTooltip (EditorHints::stack);
+
+    setPage (0);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const juce::String suffix = i == 0 ? "L" : "R";
+        setupKnob (delayKnobs[(size_t) i]);
+        setupKnob (repeatsKnobs[(size_t) i]);
+        setLegends (repeatsKnobs[(size_t) i], "1", "64");
+        repeatsAttachments[(size_t) i] = std::make_unique<SliderAttachment> (p.apvts, "repeats" + suffix, repeatsKnobs[(size_t) i]);
+        setupLabel (delayLabels[(size_t) i], "DELAY " + suffix);
+        setupLabel (repeatsLabels[(size_t) i], "REPEATS " + suffix);
+        addAndMakeVisible (lcds[(size_t) i]);
+    }
+
+    const auto singleKnob = [this, &p] (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const char* id,
+                                        const char* minText, const char* maxText, juce::Label& caption, const char* captionText)
+    {
+        setupKnob (knob);
+        setLegends (knob, minText, maxText);
+        attachment = std::make_unique<SliderAttachment> (p.apvts, id, knob);
+        setupLabel (caption, captionText);
+    };
+    singleKnob (colorKnob, colorAttachment, "color", "0", "100", colorLabel, "COLOR");
+    singleKnob (widthKnob, widthAttachment, "width", "MONO", "WIDE", widthLabel, "WIDTH");
+
+    imagerLamp.setClickingTogglesState (true);
+    imagerAttachment = std::make_unique<ButtonAttachment> (p.apvts, "imager", imagerLamp);
+    imagerLamp.setTooltip (EditorHints::imager);
+    addAndMakeVisible (imagerLamp);
+    setupLabel (imagerLabel, "IMAGER");
+    setupLabel (typeLabel, "TYPE");
+    addAndMakeVisible (spreadButtons);
+
+    singleKnob (driveKnob, driveAttachment, "drive", "0", "100", driveLabel, "DRIVE");
+    driveKnob.setTooltip (EditorHints::drive);
+    singleKnob (duckKnob, duckAttachment, "duck", "0", "100", duckLabel, "DUCK");
+    duckKnob.setTooltip (EditorHints::duck);
+    singleKnob (mixKnob, mixAttachment, "mix", "DRY", "WET", mixLabel, "MIX");
+
+    syncLamp.setClickingTogglesState (true);
+    pingPongLamp.setClickingTogglesState (true);
+    linkTimeAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkTime", linkTimeButton);
+    linkFeedbackAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkFeedback", linkFeedbackButton);
+    linkShapeAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkShape", linkShapeButton);
+    stackAttachment = std::make_unique<ButtonAttachment> (p.apvts, "stackPitch", stackButton);
+    syncAttachment = std::make_unique<ButtonAttachment> (p.apvts, "sync", syncLamp);
+    pingPongAttachment = std::make_unique<ButtonAttachment> (p.apvts, "pingPong", pingPongLamp);
+
+    setSize (editorWidth, editorHeight);
+    // The first tick binds the delay knobs and applies the accent before anything is shown.
+    timerCallback();
+    startTimer (16);
+}
+
+MirvaneEditor::~MirvaneEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+void MirvaneEditor::setupKnob (juce::Slider& knob)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setPopupDisplayEnabled (true, true, this, 2000);
+    addAndMakeVisible (knob);
+}
+
+void MirvaneEditor::setupLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (compat::font (11.0f, juce::Font::bold));
+    label.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (label);
+}
+
+void MirvaneEditor::setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText)
+{
+    knob.getProperties().set ("minText", minText);
+    knob.getProperties().set ("maxText", maxText);
+}
+
+// A preset always writes both channels, linked or not.
+void MirvaneEditor::applyPreset (int index)
+{
+    const auto curve = makeCurvePreset ((CurvePreset) index);
+    processorRef.setCurve (curve.data(), -1);
+    repeatView.refresh();
+}
+
+void MirvaneEditor::setPage (int newPage)
+{
+    page = newPage;
+    for (int i = 0; i < 4; ++i)
+        pageButtons[(size_t) i].setToggleState (i == page, juce::dontSendNotification);
+    hintLabel.setBounds (page < 2 ? hintAreaShape : hintAreaEq);
+
+    repeatView.setVisible (page < 2);
+    repeatView.setPitchMode (page == 1);
+    eqView.setVisible (page >= 2);
+    if (page >= 2)
+        eqView.setSection (page - 2);
+
+    for (auto& preset : presetButtons)
+        preset.setVisible (page == 0);
+    stackButton.setVisible (page == 1);
+    linkShapeButton.setVisible (page < 2);
+    eqOnButtons[0].setVisible (page == 2);
+    eqOnButtons[1].setVisible (page == 3);
+
+    hintLabel.setText (EditorHints::forPage (page), juce::dontSendNotification);
+}
+
+void MirvaneEditor::resized()
+{
+    const int c = std::max (0, getWidth() - 32);
+    auto area = juce::Rectangle<int> (16, 0, c, getHeight());
+
+    auto header = area.removeFromTop (52);
+    modeButtons.setBounds (header.removeFromRight (std::min (240, c)).reduced (0, 12));
+
+    const auto viewRow = area.removeFromTop (240);
+    repeatView.setBounds (viewRow);
+    eqView.setBounds (viewRow);
+
+    auto tabs = area.removeFromTop (40).reduced (0, 7);
+    // Screen order PRE EQ, LEVEL, PITCH, POST EQ.
+    const int tabOrder[] = { 2, 0, 1, 3 };
+    const int tabWidths[] = { 72, 62, 62, 72 };
+    for (int k = 0; k < 4; ++k)
+        pageButtons[(size_t) tabOrder[k]].setBounds (tabs.removeFromLeft (std::min (tabWidths[k], tabs.getWidth())));
+    tabs.removeFromLeft (std::min (12, tabs.getWidth()));
+
+    const juce::Rectangle<int> sharedSwitch (tabs.getX(), tabs.getY(), 90, tabs.getHeight());
+    stackButton.setBounds (sharedSwitch);
+    for (auto& toggle : eqOnButtons)
+        toggle.setBounds (sharedSwitch);
+    hintAreaEq = { tabs.getX() + 100, tabs.getY(), std::max (0, tabs.getWidth() - 100), tabs.getHeight() };
+    for (auto& preset : presetButtons)
+        preset.setBounds (tabs.removeFromLeft (std::min (84, tabs.getWidth())));
+    tabs.removeFromLeft (std::min (12, tabs.getWidth()));
+    linkShapeButton.setBounds (tabs.removeFromLeft (std::min (92, tabs.getWidth())));
+    hintAreaShape = tabs;
+    hintLabel.setBounds (page < 2 ? hintAreaShape : hintAreaEq);
+
+    scopeView.setBounds (area.removeFromTop (std::min (130, area.getHeight())));
+    area.removeFromTop (std::min (10, area.getHeight()));
+
+    const int panelHeight = std::max (0, area.getHeight() - 12);
+    panelArea = { 16, area.getY(), c, panelHeight };
+    const int y0 = area.getY() + (panelHeight - 236) / 2;
+
+    const auto knobWithCaption = [] (juce::Slider& knob, juce::Label& caption, int x, int y)
+    {
+        knob.setBounds (x, y, knobWidth, knobHeight);
+        caption.setBounds (x, y + knobHeight, knobWidth, captionHeight);
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        const int rowY = y0 + 130 * i;
+        knobWithCaption (delayKnobs[(size_t) i], delayLabels[(size_t) i], 36, rowY);
+        knobWithCaption (repeatsKnobs[(size_t) i], repeatsLabels[(size_t) i], 284, rowY);
+        lcds[(size_t) i].setBounds (144, rowY + 14, 128, 52);
+    }
+    linkTimeButton.setBounds (54, y0 + 106, 60, 24);
+    linkFeedbackButton.setBounds (302, y0 + 106, 60, 24);
+
+    syncLamp.setBounds (420, y0, 116, 47);
+    timingButtons.setBounds (420, y0 + 47, 116, 141);
+    pingPongLamp.setBounds (420, y0 + 188, 116, 47);
+
+    const int xR = 16 + c - 116;
+    knobWithCaption (duckKnob, duckLabel, xR, y0);
+    knobWithCaption (mixKnob, mixLabel, xR, y0 + 130);
+
+    // G is the middle column's centre, between the SYNC column's right edge (536) and the
+    // right column's divider.
+    const int G = (16 + c - 136 + 536) / 2;
+    dividerX = { 400, 16 + c - 136, (G + 437) / 2 };
+    knobWithCaption (colorKnob, colorLabel, G - 99, y0);
+    knobWithCaption (driveKnob, driveLabel, G + 3, y0);
+    knobWithCaption (widthKnob, widthLabel, G - 99, y0 + 130);
+    typeLabel.setBounds (G - 1, y0 + 129, 60, 14);
+    spreadButtons.setBounds (G + 3, y0 + 145, 52, 66);
+    imagerLabel.setBounds (G + 55, y0 + 129, 52, 14);
+    imagerLamp.setBounds (G + 67, y0 + 145, 30, 22);
+}
+
+void MirvaneEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::background);
+
+    // The name's first and last three letters take the mode's accent. The smaller byline sits
+    // on the name's baseline (one attributed string would align it to the name's top).
+    const juce::Rectangle<float> titleArea { 16.0f, 4.0f, 580.0f, 48.0f };
+    const auto nameFont = compat::font (28.0f, juce::Font::bold);
+    juce::AttributedString name;
+    name.setJustification (juce::Justification::centredLeft);
+    name.append ("M", nameFont, look.accent);
+    name.append ("irv", nameFont, Palette::text);
+    name.append ("ane", nameFont, look.accent);
+    name.draw (g, titleArea);
+
+    const float baseline = titleArea.getCentreY() - 0.5f * nameFont.getHeight() + nameFont.getAscent();
+    juce::GlyphArrangement byline;
+    byline.addLineOfText (compat::font (17.5f, juce::Font::bold), " by Ostrale X Harrow Kit Works",
+                          titleArea.getX() + compat::textWidth (nameFont, "Mirvane"), baseline);
+    g.setColour (Palette::text);
+    byline.draw (g);
+
+    const auto panel = panelArea.toFloat();
+    g.setGradientFill ({ juce::Colour (0xFF202328), 0.0f, panel.getY(), juce::Colour (0xFF16181C), 0.0f, panel.getBottom(), false });
+    g.fillRoundedRectangle (panel, 8.0f);
+    g.setColour (juce::Colour (0x99000000));
+    g.drawRoundedRectangle (panel.reduced (0.5f), 8.0f, 1.0f);
+
+    g.setColour (juce::Colour (0x0DFFFFFF));
+    if (panelArea.getRight() - 8 > panelArea.getX() + 8)
+        g.fillRect (panelArea.getX() + 8, panelArea.getY() + 1, panelArea.getWidth() - 16, 1);
+
+    g.setColour (Palette::outline);
+    const int top = panelArea.getY(), bottom = panelArea.getBottom();
+    if (top + 18 < bottom - 18)
+        for (int x : dividerX)
+            g.fillRect (x, top + 18, 1, bottom - top - 36);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ChoiceButtons.h"
+#include "Lamp.h"
+#include "Lcd.h"
+#include "MirvaneLook.h"
+#include "processor/MirvaneProcessor.h"
+#include "views/EqView.h"
+#include "views/RepeatView.h"
+#include "views/ScopeView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// The plug-in window: every control bound to its parameter, a fixed 920 x 750 layout, and four
+// pages (LEVEL, PITCH, PRE EQ, POST EQ) sharing the large display area. A 16 ms timer keeps it
+// in step with the processor (see MirvaneEditorLiveState.cpp).
+//
+// Members are declared in the order that makes destruction safe: attachments go before the
+// controls they bind, and the look outlives every control.
+class MirvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit MirvaneEditor (MirvaneProcessor& p);
+    ~MirvaneEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    void setPage (int newPage);
+    void setAccent (juce::Colour colour);
+    void attachDelayKnobs (bool synced);
+
+    int currentPage() const { return page; }
+
+    // Milliseconds for the readouts' hold; tests replace it to step time without sleeping.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    MirvaneProcessor& processorRef;
+    MirvaneLook look;
+    RepeatView repeatView;
+    ScopeView scopeView;
+    ChoiceButtons modeButtons;
+    ChoiceButtons timingButtons;
+    ChoiceButtons spreadButtons;
+    std::array<juce::TextButton, 4> presetButtons;
+    juce::Label hintLabel;
+    std::array<juce::TextButton, 4> pageButtons;
+    EqView eqView;
+    std::array<juce::ToggleButton, 2> eqOnButtons;
+    juce::TooltipWindow tooltipWindow { this, 700 };
+    std::array<juce::Slider, 2> delayKnobs;
+    std::array<juce::Slider, 2> repeatsKnobs;
+    std::array<juce::Label, 2> delayLabels, repeatsLabels;
+    std::array<Lcd, 2> lcds;
+    std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
+    juce::ToggleButton linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
+    juce::ToggleButton linkShapeButton { "LINK L/R" }, stackButton { "STACK" };
+    Lamp syncLamp { "SYNC" }, pingPongLamp { "PING PONG" }, imagerLamp { "" };
+    juce::Slider mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
+    juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
+    std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, linkShapeAttachment,
+        stackAttachment, syncAttachment, pingPongAttachment;
+    std::array<std::unique_ptr<ButtonAttachment>, 2> eqOnAttachments;
+
+private:
+    void setupKnob (juce::Slider& knob);
+    void setupLabel (juce::Label& label, const juce::String& text);
+    void setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText);
+    void applyPreset (int index);
+    void followLinks (bool linkDelay, bool linkRepeats);
+    void copyShapesOnLink();
+    void updateReadout (int channel, const DelayTiming& timing, bool synced, bool linkDelay, double now);
+    void showOnLcd (int channel, const juce::String& text, int legend, bool capped);
+
+    int page = 0;
+    juce::Rectangle<int> hintAreaShape, hintAreaEq;
+    int lastLinkShape = -1;
+    juce::Rectangle<int> panelArea;
+    std::array<int, 3> dividerX {};
+    int lastMode = -1, lastSync = -1;
+    std::array<float, 2> lastRepeats { -1.0f, -1.0f };
+    std::array<double, 2> holdUntilMs { 0.0, 0.0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirvaneEditor)
+};

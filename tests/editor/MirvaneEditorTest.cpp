@@ -1,0 +1,369 @@
+#include "Pictures.h"
+#include "ProcessorHarness.h"
+#include "SyntheticMouse.h"
+#include "editor/EditorHints.h"
+#include "editor/MirvaneEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The window bound to a real processor, its clock stepped by hand.
+class MirvaneEditorFixture : public ::testing::Test
+{
+protected:
+    MirvaneEditorFixture() : h (48000.0, 512, 2, false) {}
+
+    MirvaneEditor& open()
+    {
+        editor = std::make_unique<MirvaneEditor> (*h.processor);
+        editor->clock = [this] { return nowMs; };
+        return *editor;
+    }
+
+    void tick (double advanceMs = 16.0)
+    {
+        nowMs += advanceMs;
+        editor->timerCallback();
+    }
+
+    void click (juce::Component& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        target.mouseDown (mouseEventAt (target, centre, leftHeld));
+        target.mouseUp (mouseEventAt (target, centre));
+    }
+
+    float plain (const char* id) const { return h.processor->apvts.getRawParameterValue (id)->load(); }
+
+    ProcessorHarness h;
+    std::unique_ptr<MirvaneEditor> editor;
+    double nowMs = 100000.0;
+};
+
+// Counts the host gestures a parameter reports.
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
+    int begun = 0, ended = 0;
+};
+} // namespace
+
+TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
+{
+    auto& e = open();
+    struct Row
+    {
+        const char* name;
+        juce::Component* component;
+        juce::Rectangle<int> bounds;
+    };
+    const Row rows[] = {
+        { "mode selector", &e.modeButtons, { 664, 12, 240, 28 } },
+        { "repeat view", &e.repeatView, { 16, 52, 888, 240 } },
+        { "EQ view", &e.eqView, { 16, 52, 888, 240 } },
+        { "PRE EQ tab", &e.pageButtons[2], { 16, 299, 72, 26 } },
+        { "LEVEL tab", &e.pageButtons[0], { 88, 299, 62, 26 } },
+        { "PITCH tab", &e.pageButtons[1], { 150, 299, 62, 26 } },
+        { "POST EQ tab", &e.pageButtons[3], { 212, 299, 72, 26 } },
+        { "STACK", &e.stackButton, { 296, 299, 90, 26 } },
+        { "pre EQ ON", &e.eqOnButtons[0], { 296, 299, 90, 26 } },
+        { "post EQ ON", &e.eqOnButtons[1], { 296, 299, 90, 26 } },
+        { "Natural", &e.presetButtons[0], { 296, 299, 84, 26 } },
+        { "Linear", &e.presetButtons[1], { 380, 299, 84, 26 } },
+        { "Curve Down", &e.presetButtons[2], { 464, 299, 84, 26 } },
+        { "Curve Up", &e.presetButtons[3], { 548, 299, 84, 26 } },
+        { "LINK L/R", &e.linkShapeButton, { 644, 299, 92, 26 } },
+        { "hint", &e.hintLabel, { 736, 299, 168, 26 } },
+        { "scope", &e.scopeView, { 16, 332, 888, 130 } },
+        { "delay L", &e.delayKnobs[0], { 36, 487, 96, 92 } },
+        { "delay R", &e.delayKnobs[1], { 36, 617, 96, 92 } },
+        { "delay L caption", &e.delayLabels[0], { 36, 579, 96, 14 } },
+        { "repeats L", &e.repeatsKnobs[0], { 284, 487, 96, 92 } },
+        { "repeats R", &e.repeatsKnobs[1], { 284, 617, 96, 92 } },
+        { "LCD L", &e.lcds[0], { 144, 501, 128, 52 } },
+        { "LCD R", &e.lcds[1], { 144, 631, 128, 52 } },
+        { "LINK delay", &e.linkTimeButton, { 54, 593, 60, 24 } },
+        { "LINK repeats", &e.linkFeedbackButton, { 302, 593, 60, 24 } },
+        { "SYNC", &e.syncLamp, { 420, 487, 116, 47 } },
+        { "timing", &e.timingButtons, { 420, 534, 116, 141 } },
+        { "PING PONG", &e.pingPongLamp, { 420, 675, 116, 47 } },
+        { "COLOR", &e.colorKnob, { 553, 487, 96, 92 } },
+        { "DRIVE", &e.driveKnob, { 655, 487, 96, 92 } },
+        { "WIDTH", &e.widthKnob, { 553, 617, 96, 92 } },
+        { "TYPE caption", &e.typeLabel, { 651, 616, 60, 14 } },
+        { "spread selector", &e.spreadButtons, { 655, 632, 52, 66 } },
+        { "IMAGER caption", &e.imagerLabel, { 707, 616, 52, 14 } },
+        { "imager lamp", &e.imagerLamp, { 719, 632, 30, 22 } },
+        { "DUCK", &e.duckKnob, { 788, 487, 96, 92 } },
+        { "MIX", &e.mixKnob, { 788, 617, 96, 92 } },
+        { "MIX caption", &e.mixLabel, { 788, 709, 96, 14 } },
+    };
+    EXPECT_EQ (e.getWidth(), 920);
+    EXPECT_EQ (e.getHeight(), 750);
+    for (const auto& row : rows)
+        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.name;
+
+    // The panel and its dividers, probed: the panel's gradient starts dark grey under the
+    // knobs and the dividers are drawn in the outline colour at x = 400, 768 and 544.
+    const auto picture = renderComponent (e);
+    savePicture (picture, "editor-level");
+    for (int x : { 400, 768, 544 })
+        EXPECT_LE (colourDistance (picture.getPixelAt (x, 600), Palette::outline), 2) << x;
+    EXPECT_GT (colourDistance (picture.getPixelAt (20, 600), Palette::background), 4) << "panel body";
+    EXPECT_LE (colourDistance (picture.getPixelAt (8, 600), Palette::background), 1) << "margin";
+}
+
+// What each page shows, where its hint goes and what it says.
+TEST_F (MirvaneEditorFixture, PagesShowTheirControlsAndHint)
+{
+    auto& e = open();
+    struct Page
+    {
+        bool repeatView, eqView, presets, linkShape, stack, preOn, postOn;
+        juce::Rectangle<int> hint;
+        const char* hintText;
+    };
+    const juce::Rectangle<int> shapeHint { 736, 299, 168, 26 }, eqHint { 396, 299, 508, 26 };
+    const Page pages[] = {
+        { true, false, true, true, false, false, false, shapeHint, EditorHints::levelPage },
+        { true, false, false, true, true, false, false, shapeHint, EditorHints::pitchPage },
+        { false, true, false, false, false, true, false, eqHint, EditorHints::eqPages },
+        { false, true, false, false, false, false, true, eqHint, EditorHints::eqPages },
+    };
+    EXPECT_EQ (e.currentPage(), 0) << "the window opens on LEVEL";
+    for (int p : { 0, 1, 2, 3, 2, 0 })
+    {
+        SCOPED_TRACE (p);
+        if (p != e.currentPage())
+            click (e.pageButtons[(size_t) p]);
+        const auto& want = pages[p];
+        EXPECT_EQ (e.repeatView.isVisible(), want.repeatView);
+        EXPECT_EQ (e.eqView.isVisible(), want.eqView);
+        for (auto& preset : e.presetButtons)
+            EXPECT_EQ (preset.isVisible(), want.presets);
+        EXPECT_EQ (e.linkShapeButton.isVisible(), want.linkShape);
+        EXPECT_EQ (e.stackButton.isVisible(), want.stack);
+        EXPECT_EQ (e.eqOnButtons[0].isVisible(), want.preOn);
+        EXPECT_EQ (e.eqOnButtons[1].isVisible(), want.postOn);
+        EXPECT_EQ (e.hintLabel.getBounds(), want.hint);
+        EXPECT_EQ (e.hintLabel.getText(), juce::String (want.hintText));
+        for (int tab = 0; tab < 4; ++tab)
+            EXPECT_EQ (e.pageButtons[(size_t) tab].getToggleState(), tab == p);
+    }
+}
+
+TEST_F (MirvaneEditorFixture, TooltipsAndValueBubbles)
+{
+    auto& e = open();
+    EXPECT_EQ (e.pageButtons[2].getTooltip(), EditorHints::preEqTab);
+    EXPECT_EQ (e.pageButtons[3].getTooltip(), EditorHints::postEqTab);
+    EXPECT_EQ (e.stackButton.getTooltip(), EditorHints::stack);
+    EXPECT_EQ (e.imagerLamp.getTooltip(), EditorHints::imager);
+    EXPECT_EQ (e.driveKnob.getTooltip(), EditorHints::drive);
+    EXPECT_EQ (e.duckKnob.getTooltip(), EditorHints::duck);
+    EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
+
+    // Dragging a repeats knob shows its value in the parameter's own words.
+    auto& knob = e.repeatsKnobs[0];
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (mouseEventAt (knob, centre, leftHeld));
+    knob.mouseDrag (mouseEventAt (knob, centre.translated (0.0f, -40.0f), leftHeld));
+    auto* bubble = knob.getCurrentPopupDisplay();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_EQ (bubble->getParentComponent(), &e);
+    EXPECT_TRUE (knob.getTextFromValue (knob.getValue()).endsWith (" rep"));
+    knob.mouseUp (mouseEventAt (knob, centre.translated (0.0f, -40.0f)));
+}
+
+// A preset writes both channels even when their shapes are not linked.
+TEST_F (MirvaneEditorFixture, CurvePresetsWriteBothChannels)
+{
+    h.set ("linkShape", 0.0f);
+    auto& e = open();
+    click (e.presetButtons[2]);
+    const auto expected = makeCurvePreset (CurvePreset::curveDown);
+    EXPECT_EQ (h.processor->getCurve (0), expected);
+    EXPECT_EQ (h.processor->getCurve (1), expected);
+}
+
+TEST_F (MirvaneEditorFixture, AccentFollowsTheModeFromTheFirstPaint)
+{
+    h.set ("mode", 1.0f);
+    auto& e = open();
+    EXPECT_EQ (e.look.accent, Palette::accentAnalog);
+    EXPECT_EQ (e.lcds[0].accent, Palette::accentAnalog);
+    EXPECT_EQ (e.repeatView.accent, Palette::accentAnalog);
+
+    h.set ("mode", 2.0f);
+    tick();
+    EXPECT_EQ (e.look.accent, Palette::accentDigital);
+    EXPECT_EQ (e.scopeView.accent, Palette::accentDigital);
+    EXPECT_EQ (e.eqView.accent, Palette::accentDigital);
+}
+
+// SYNC rebinds the delay knobs between the division and time parameters, with their legends.
+TEST_F (MirvaneEditorFixture, SyncRebindsTheDelayKnobs)
+{
+    auto& e = open();
+    struct State
+    {
+        float sync;
+        const char *minText, *maxText, *bound;
+    };
+    for (const auto& s : { State { 1.0f, "1/64", "1/1", "division" }, State { 0.0f, "1", "2000", "time" },
+                           State { 1.0f, "1/64", "1/1", "division" } })
+    {
+        SCOPED_TRACE (s.bound);
+        h.set ("sync", s.sync);
+        tick();
+        EXPECT_EQ (e.timingButtons.isEnabled(), s.sync > 0.5f);
+        for (int i = 0; i < 2; ++i)
+        {
+            auto& knob = e.delayKnobs[(size_t) i];
+            EXPECT_EQ (knob.getProperties()["minText"].toString(), s.minText);
+            EXPECT_EQ (knob.getProperties()["maxText"].toString(), s.maxText);
+            // Moving the knob moves the parameter it is bound to.
+            const juce::String id = juce::String (s.bound) + (i == 0 ? "L" : "R");
+            auto* parameter = h.processor->apvts.getParameter (id);
+            h.set ("linkTime", 0.0f);
+            knob.setValue (knob.getMinimum(), juce::sendNotificationSync);
+            EXPECT_EQ (parameter->getValue(), 0.0f) << id;
+            knob.setValue (knob.getMaximum(), juce::sendNotificationSync);
+            EXPECT_EQ (parameter->getValue(), 1.0f) << id;
+        }
+    }
+}
+
+// The LCD shows the repeat count with MAX while the count moves and for 1.2 s after, then the
+// delay again; a host automating the knob starts the same hold.
+TEST_F (MirvaneEditorFixture, ReadoutHoldsTheRepeatCountAfterAChange)
+{
+    h.set ("sync", 0.0f);
+    h.set ("timeL", 1000.0f);
+    auto& e = open();
+    tick();
+    EXPECT_EQ (e.lcds[0].text, "1000");
+    EXPECT_EQ (e.lcds[0].legend, 3);
+
+    h.set ("repeatsL", 64.0f);
+    tick();
+    EXPECT_EQ (e.lcds[0].text, "20") << "20 s of tail hold 20 repeats of 1 s";
+    EXPECT_EQ (e.lcds[0].legend, 4);
+    EXPECT_TRUE (e.lcds[0].capped);
+    tick (1100.0);
+    EXPECT_EQ (e.lcds[0].text, "20");
+    tick (200.0);
+    EXPECT_EQ (e.lcds[0].text, "1000");
+    EXPECT_EQ (e.lcds[0].legend, 3);
+    EXPECT_FALSE (e.lcds[0].capped);
+
+    // As a host would automate it: the raw value changes, no mouse involved.
+    auto* repeats = h.processor->apvts.getParameter ("repeatsL");
+    repeats->setValueNotifyingHost (repeats->convertTo0to1 (5.0f));
+    tick();
+    EXPECT_EQ (e.lcds[0].text, "5");
+    EXPECT_FALSE (e.lcds[0].capped);
+
+    // Synced, the LCD shows the division and the timing's legend.
+    tick (1300.0);
+    h.set ("sync", 1.0f);
+    h.set ("timing", 2.0f);
+    tick();
+    EXPECT_EQ (e.lcds[0].text, h.processor->apvts.getParameter ("divisionL")->getCurrentValueAsText());
+    EXPECT_EQ (e.lcds[0].legend, 2);
+}
+
+// While LINK is on the right parameters follow the left, one host gesture per correction.
+TEST_F (MirvaneEditorFixture, LinkMakesTheRightChannelFollow)
+{
+    h.set ("sync", 0.0f);
+    auto& e = open();
+    GestureCounter gestures;
+    auto* timeR = h.processor->apvts.getParameter ("timeR");
+    timeR->addListener (&gestures);
+
+    h.set ("timeL", 640.0f);
+    tick();
+    EXPECT_FLOAT_EQ (plain ("timeR"), 640.0f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+    tick();
+    EXPECT_EQ (gestures.begun, 1) << "nothing to correct, no gesture";
+    EXPECT_FALSE (e.delayKnobs[1].isEnabled());
+
+    h.set ("linkTime", 0.0f);
+    h.set ("timeL", 300.0f);
+    tick();
+    EXPECT_FLOAT_EQ (plain ("timeR"), 640.0f);
+    EXPECT_TRUE (e.delayKnobs[1].isEnabled());
+
+    h.set ("repeatsL", 12.0f);
+    tick();
+    EXPECT_FLOAT_EQ (plain ("repeatsR"), 12.0f);
+    EXPECT_FALSE (e.repeatsKnobs[1].isEnabled());
+    timeR->removeListener (&gestures);
+}
+
+// LINK L/R copies the left shapes over the right only when switched on while the window is
+// open, never on opening.
+TEST_F (MirvaneEditorFixture, LinkShapeCopiesOnlyWhenSwitchedOn)
+{
+    LevelCurve left, right;
+    left.fill (0.25f);
+    right.fill (0.75f);
+    PitchSteps steps {};
+    steps.fill (5);
+    h.processor->setCurve (left.data(), 0);
+    h.processor->setPitch (steps.data(), 0);
+    h.processor->setCurve (right.data(), 1);
+
+    auto& e = open();
+    tick();
+    EXPECT_EQ (h.processor->getCurve (1), right) << "opening with LINK L/R on copies nothing";
+
+    h.set ("linkShape", 0.0f);
+    tick();
+    EXPECT_EQ (h.processor->getCurve (1), right);
+    h.set ("linkShape", 1.0f);
+    tick();
+    EXPECT_EQ (h.processor->getCurve (1), left);
+    EXPECT_EQ (h.processor->getPitch (1), steps);
+    (void) e;
+}
+
+TEST_F (MirvaneEditorFixture, ImagerLampOnlyWithSpreadZero)
+{
+    auto& e = open();
+    h.set ("imager", 1.0f);
+    for (int spread : { 0, 1, 2, 0 })
+    {
+        h.set ("spread", (float) spread);
+        tick();
+        EXPECT_EQ (e.imagerLamp.isEnabled(), spread == 0) << spread;
+        EXPECT_TRUE (e.imagerLamp.getToggleState()) << "keeps its state";
+    }
+}
+
+// Pictures of every page at a lived-in state, for people to look at.
+TEST_F (MirvaneEditorFixture, PicturesOfEveryPage)
+{
+    h.set ("mode", 2.0f);
+    h.set ("pre1On", 1.0f);
+    auto& e = open();
+    const char* names[] = { "editor-level", "editor-pitch", "editor-pre-eq", "editor-post-eq" };
+    for (int p = 0; p < 4; ++p)
+    {
+        e.setPage (p);
+        tick();
+        const auto picture = renderComponent (e);
+        savePicture (picture, names[p]);
+        // The title's first letter is drawn in the accent.
+        bool accentInTitle = false;
+        for (int x = 16; x < 40 && ! accentInTitle; ++x)
+            for (int y = 14; y < 42 && ! accentInTitle; ++y)
+                accentInTitle = colourDistance (picture.getPixelAt (x, y), Palette::accentDigital) < 30;
+        EXPECT_TRUE (accentInTitle) << names[p];
+    }
+}
