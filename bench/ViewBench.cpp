@@ -1,7 +1,9 @@
 // What the editor costs on the message thread: one paint of the repeat view with every
 // repeat in use, a refresh that finds nothing new, one knob, the EQ view's analysis and paint,
-// and the scope over its longest sweep. Run by hand under a display:
+// the scope over its longest sweep, and the whole window: an idle tick, a full paint of each
+// page, and opening it. Run by hand under a display:
 //   xvfb-run -a build/test/bench/mirvane-view-bench
+#include "editor/MirvaneEditor.h"
 #include "editor/MirvaneLook.h"
 #include "editor/Typefaces.h"
 #include "views/EqView.h"
@@ -222,7 +224,81 @@ BENCHMARK (spectrumTransformFftw)->Unit (benchmark::kMillisecond);
 BENCHMARK (repeatViewPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (repeatViewRefreshUnchanged)->Unit (benchmark::kMicrosecond);
 BENCHMARK (knobPaint)->Unit (benchmark::kMillisecond);
+// The window over a processor that has played a second of noise (scope and spectrum full),
+// six Pre EQ bands on.
+struct BusyWindow
+{
+    BusyWindow()
+    {
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
+        const int types[6] = { 3, 0, 1, 7, 2, 4 };
+        for (int band = 0; band < 6; ++band)
+        {
+            setPlain (processor, eqParamId (0, band, "On"), 1.0f);
+            setPlain (processor, eqParamId (0, band, "Type"), (float) types[band]);
+            setPlain (processor, eqParamId (0, band, "Gain"), 4.0f);
+        }
+        editor = std::make_unique<MirvaneEditor> (processor);
+        juce::Random random (3);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 94; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (c, i, random.nextFloat() - 0.5f);
+            processor.processBlock (block, midi);
+            editor->timerCallback();
+        }
+    }
+
+    MirvaneProcessor processor;
+    std::unique_ptr<MirvaneEditor> editor;
+};
+
+// A tick on the LEVEL page when nothing has changed since the last one.
+void editorIdleTick (benchmark::State& state)
+{
+    BusyWindow window;
+    window.editor->setPage (0);
+    window.editor->timerCallback();
+    for (auto _ : state)
+        window.editor->timerCallback();
+}
+
+// The whole window, every component, as the software renderer draws it.
+void editorPaint (benchmark::State& state)
+{
+    BusyWindow window;
+    window.editor->setPage ((int) state.range (0));
+    window.editor->timerCallback();
+    juce::Image image (juce::Image::ARGB, 920, 750, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        window.editor->paintEntireComponent (g, false);
+    }
+}
+
+// Construction and the first paint, as a host opening the window.
+void editorOpen (benchmark::State& state)
+{
+    MirvaneProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    juce::Image image (juce::Image::ARGB, 920, 750, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        MirvaneEditor editor (processor);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+    }
+}
 } // namespace
+
+BENCHMARK (editorIdleTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorPaint)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "Pictures.h"
 #include "ProcessorHarness.h"
 #include "SyntheticMouse.h"
@@ -366,4 +367,49 @@ TEST_F (MirvaneEditorFixture, PicturesOfEveryPage)
                 accentInTitle = colourDistance (picture.getPixelAt (x, y), Palette::accentDigital) < 30;
         EXPECT_TRUE (accentInTitle) << names[p];
     }
+}
+
+// A minute of audio with the window open and in use (pages switched, presets applied, links
+// following, the views refreshing): the audio thread never allocates.
+TEST (MirvaneEditorWhilePlaying, AMinuteOfAudioAllocatesNothing)
+{
+    ProcessorHarness h (48000.0, 512);
+    h.set ("sync", 0.0f);
+    h.set ("timeL", 180.0f);
+    h.set ("repeatsL", 16.0f);
+    h.set ("pre2On", 1.0f);
+    PitchSteps steps {};
+    steps[2] = 7;
+    steps[5] = -12;
+    h.processor->setPitch (steps.data(), -1);
+    MirvaneEditor editor (*h.processor);
+
+    juce::Random random (11);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    long allocations = 0;
+    constexpr int blocksPerSecond = 94;
+    for (int b = 0; b < 60 * blocksPerSecond; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+        {
+            AllocationCounter counter;
+            h.processor->processBlock (block, midi);
+            allocations += counter.count();
+        }
+        if (b % 2 == 0)
+            editor.timerCallback();
+        if (b % blocksPerSecond == 0)
+        {
+            const int second = b / blocksPerSecond;
+            editor.setPage (second % 4);
+            editor.presetButtons[(size_t) (second % 4)].onClick();
+            h.set ("timeL", 150.0f + (float) (second % 5) * 20.0f);
+        }
+    }
+#if ! MIRVANE_SANITIZED
+    EXPECT_EQ (allocations, 0);
+#endif
 }
