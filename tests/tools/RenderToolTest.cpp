@@ -189,6 +189,8 @@ TEST (RenderTool, RefusesFilesThatAreNotMirvaneStates)
     ASSERT_TRUE (program.start (juce::StringArray { MIRVANE_RENDER_PROGRAM, "--state", input.getFullPathName(),
                                                     input.getFullPathName(), output.getFullPathName() }));
     const auto printed = program.readAllProcessOutput();
+    // The pipe closes as the program exits, a moment before its exit code can be collected.
+    ASSERT_TRUE (program.waitForProcessToFinish (30000));
     EXPECT_EQ (program.getExitCode(), 1u);
     EXPECT_EQ (printed, "mirvane-render: " + input.getFullPathName()
                             + ": not a Mirvane state: it does not start with a state header\n");
