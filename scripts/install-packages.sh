@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source ladspa-sdk libfftw3-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev
     xvfb xauth fonts-dejavu-core
     clang-14 libclang-rt-14-dev
