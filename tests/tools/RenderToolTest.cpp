@@ -198,3 +198,93 @@ TEST (RenderTool, RefusesFilesThatAreNotMirvaneStates)
 
     dir.deleteRecursively();
 }
+
+// The output appears complete or not at all: a folder, a write that fails part way (a file
+// size limit, as a full disk would) and a user's own file beside the output are all handled
+// without a false success and without leftovers; a long name works.
+TEST (RenderTool, WritesTheOutputCompleteOrNotAtAll)
+{
+    const auto dir = juce::File::createTempFile ("mirvane-render");
+    dir.createDirectory();
+    const auto input = writeImpulseWav (dir.getChildFile ("click.wav"), 2, 48000);
+    const auto filesInFolder = [&] { return dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(); };
+
+    struct Case
+    {
+        const char* name;
+        juce::String output;
+        const char* limit;     // a shell file size limit for the program, or empty
+        int exitCode;
+        const char* message;   // part of what it prints
+        bool outputWritten;
+    };
+    const auto folder = dir.getChildFile ("a folder");
+    folder.createDirectory();
+    const juce::String longName = juce::String::repeatedString ("x", 247) + ".wav";
+    const Case cases[] = {
+        { "output is a folder", folder.getFullPathName(), "", 1, "is a folder", false },
+        { "the disk fills up", dir.getChildFile ("full.wav").getFullPathName(), "ulimit -f 64; ", 1, "failed (disk full?)", false },
+        { "a 251-character name", dir.getChildFile (longName).getFullPathName(), "", 0, "wrote", true },
+        { "beside a file of the user's", dir.getChildFile ("kept.wav").getFullPathName(), "", 0, "wrote", true },
+    };
+    const auto usersFile = dir.getChildFile ("kept.wav.part");
+    usersFile.replaceWithText ("mine");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int filesBefore = filesInFolder();
+        // An ignored SIGXFSZ turns the size limit into a failing write, as a full disk gives.
+        const juce::String command = juce::String (c.limit) + "trap '' XFSZ; exec '" + MIRVANE_RENDER_PROGRAM + "' '"
+                                     + input.getFullPathName() + "' '" + c.output + "'";
+        juce::ChildProcess program;
+        ASSERT_TRUE (program.start (juce::StringArray { "/bin/sh", "-c", command }));
+        const auto printed = program.readAllProcessOutput();
+        ASSERT_TRUE (program.waitForProcessToFinish (60000));
+        EXPECT_EQ ((int) program.getExitCode(), c.exitCode);
+        EXPECT_TRUE (printed.contains (c.message)) << printed;
+        EXPECT_EQ (filesInFolder(), filesBefore + (c.outputWritten ? 1 : 0)) << "no temporary file is left behind";
+        if (c.outputWritten)
+        {
+            EXPECT_EQ (readWav (juce::File (c.output)).getNumSamples(), 48000);
+        }
+    }
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_FALSE (dir.getChildFile ("full.wav").exists());
+    EXPECT_EQ (usersFile.loadFileAsString(), "mine");
+
+    dir.deleteRecursively();
+}
+
+// With only the seventh of seven repeats audible, --tail still plays it (at 2.1 s).
+TEST (RenderTool, TailWaitsForTheLastAudibleRepeat)
+{
+    const auto dir = juce::File::createTempFile ("mirvane-render");
+    dir.createDirectory();
+
+    MirvaneProcessor settings;
+    LevelCurve lastOnly {};
+    lastOnly.back() = 1.0f;
+    settings.setCurve (lastOnly.data(), -1);
+    juce::MemoryBlock state;
+    settings.getStateInformation (state);
+    const auto stateFile = dir.getChildFile ("last.state");
+    stateFile.replaceWithData (state.getData(), state.getSize());
+
+    RenderOptions options;
+    options.input = writeImpulseWav (dir.getChildFile ("click.wav"), 2, 4800);
+    options.output = dir.getChildFile ("out.wav");
+    options.state = stateFile;
+    for (const auto& [id, value] : { std::pair<const char*, const char*> { "sync", "off" }, { "timeL", "300" },
+                                     { "repeatsL", "7" }, { "mode", "Digital" }, { "mix", "100" } })
+        options.settings.set (id, value);
+    options.bitsPerSample = 32;
+    options.tail = true;
+
+    ASSERT_EQ (renderFile (options), "");
+    const auto out = readWav (options.output);
+    ASSERT_GT (out.getNumSamples(), 100800);
+    EXPECT_EQ (out.getSample (0, 100800), 0.5f);
+    EXPECT_LT (out.getNumSamples(), 100800 + 48000) << "and stops once it has died away";
+    dir.deleteRecursively();
+}

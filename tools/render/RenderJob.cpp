@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 
+#include "PendingOutput.h"
 #include "processor/MirvaneProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -110,10 +111,20 @@ bool sameFile (const juce::File& a, const juce::File& b)
            || (a.getFileIdentifier() != 0 && a.getFileIdentifier() == b.getFileIdentifier());
 }
 
-double longestDelayMs (const MirvaneProcessor& processor)
+// When the last repeat with any level sounds after the input, from the tap list the engine
+// plays, plus the time a pitched repeat spends in its shifter's frames around it.
+double lastAudibleRepeatMs (const MirvaneProcessor& processor)
 {
     const auto timing = processor.computeTiming();
-    return std::max (timing.left.delayMs, timing.right.delayMs) + timing.spreadMs * 64.0;
+    const auto shapes = processor.linkedShapes();
+    const auto taps = timing.buildTaps (shapes.curve[0].data(), shapes.curve[1].data(), shapes.pitch[0].data(),
+                                        shapes.pitch[1].data(), processor.params.stackPitch->load() > 0.5f);
+    constexpr double shifterBlockMs = 60.0;
+    double last = 0.0;
+    for (const auto& tap : taps)
+        if (tap.level > 0.0f)
+            last = std::max (last, timing.repeatTimeMs (tap) + (tap.pitch != 0 ? shifterBlockMs : 0.0));
+    return last;
 }
 } // namespace
 
@@ -249,14 +260,13 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
     processor->setRateAndBufferSizeDetails (rate, options.blockSize);
     processor->prepareToPlay (rate, options.blockSize);
 
-    const auto temporary = options.output.getSiblingFile (options.output.getFileName() + ".part");
-    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (temporary);
-    if (! static_cast<juce::FileOutputStream*> (stream.get())->openedOk())
-        return "cannot write " + options.output.getFullPathName();
-    static_cast<juce::FileOutputStream*> (stream.get())->setPosition (0);
-    static_cast<juce::FileOutputStream*> (stream.get())->truncate();
+    juce::String error;
+    auto pending = PendingOutput::create (options.output, error);
+    if (pending == nullptr)
+        return error;
 
     juce::WavAudioFormat wav;
+    auto stream = pending->stream();
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) channels,
                                                                           options.bitsPerSample, {}, 0));
     if (writer == nullptr)
@@ -265,7 +275,10 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
 
     const juce::int64 inputLength = reader->lengthInSamples;
     const juce::int64 tailLimit = options.tail ? (juce::int64) (MirvaneProcessor::tailSeconds * rate) : 0;
-    const juce::int64 silenceNeeded = (juce::int64) ((longestDelayMs (*processor) + 100.0) * 0.001 * rate);
+    // The tail waits for the last repeat that can sound, however many silent ones the drawing
+    // puts before it, and then for a stretch of silence as it dies away.
+    const juce::int64 lastRepeatDue = inputLength + (juce::int64) (lastAudibleRepeatMs (*processor) * 0.001 * rate);
+    const juce::int64 silenceNeeded = (juce::int64) (0.1 * rate);
     constexpr float silenceLevel = 1.0e-5f; // -100 dBFS
 
     juce::AudioBuffer<float> block (channels, options.blockSize);
@@ -286,7 +299,7 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
             return "writing " + options.output.getFullPathName() + " failed (disk full?)";
         position += length;
 
-        if (position > inputLength)
+        if (position > lastRepeatDue)
         {
             silentRun = block.getMagnitude (0, length) < silenceLevel ? silentRun + length : 0;
             if (silentRun >= silenceNeeded)
@@ -301,8 +314,6 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
         }
     }
 
-    writer.reset();
-    if (! temporary.moveFileTo (options.output))
-        return "cannot move the result to " + options.output.getFullPathName();
-    return {};
+    writer.reset(); // rewrites the header with the final length
+    return pending->commit();
 }
