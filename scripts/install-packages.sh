@@ -8,7 +8,7 @@ packages=(
     juce-modules-source ladspa-sdk libfftw3-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev
+    libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev lilv-utils
     xvfb xauth fonts-dejavu-core
     clang-14 libclang-rt-14-dev
 )

@@ -1,6 +1,7 @@
 // Opens the bundle's editor the way a DAW does: JUCE's VST3 hosting asks the plug-in for its
 // view and places it in a window on the desktop. The clicks go through the X server (XTest),
 // so they reach the plug-in's own window exactly as a user's would.
+#include "HostWindow.h"
 #include "HostedBundle.h"
 
 #include <gtest/gtest.h>
@@ -13,43 +14,6 @@
 
 namespace
 {
-// Without a window manager some of the atoms JUCE asks for do not exist, and Xlib's default
-// handler ends the process over them. A DAW's process has a window manager; here the errors
-// are only noted.
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// The window a DAW would put the plug-in's view into.
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& view) : editor (view)
-    {
-        addAndMakeVisible (editor);
-        setSize (editor.getWidth(), editor.getHeight());
-        setTopLeftPosition (40, 40);
-        XSetErrorHandler (ignoreXError);
-        addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-    }
-
-    void resized() override { editor.setBounds (getLocalBounds()); }
-
-    juce::AudioProcessorEditor& editor;
-};
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // A press and release at a point of the host window, through the X server.
 void clickAt (HostWindow& window, juce::Point<int> local, int dragUpBy = 0)
 {
@@ -81,6 +45,8 @@ float valueOf (juce::AudioPluginInstance& instance, const juce::String& name)
 
 TEST (BundleEditor, OpensAtItsSizeAndAnswersTheMouse)
 {
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display: run under xvfb-run";
     auto instance = loadBundle();
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
@@ -121,6 +87,8 @@ TEST (BundleEditor, OpensAtItsSizeAndAnswersTheMouse)
 // A host opening and closing the window again and again while the audio runs on its own thread.
 TEST (BundleEditor, OpensAndClosesFiftyTimesWhileAudioRuns)
 {
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display: run under xvfb-run";
     auto instance = loadBundle();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
