@@ -14,7 +14,8 @@
 
 namespace
 {
-// A press and release at a point of the host window, through the X server.
+// A press and release at a point of the host window through the X server, dragging up by
+// `dragUpBy` pixels in between.
 void clickAt (HostWindow& window, juce::Point<int> local, int dragUpBy = 0)
 {
     auto* display = XOpenDisplay (nullptr);
