@@ -93,16 +93,13 @@ constexpr double shortestSegmentMs = 0.1;
 // segment's delay moves by at most one step.
 void applySpread (TapList& list, const DelayTiming& t)
 {
+    // The longest step that keeps every left segment at least the shortest one long.
+    const double leftStep = std::min (t.spreadMs, std::max (0.0, t.left.delayMs - shortestSegmentMs));
     for (int i = 0; i < list.count; ++i)
     {
         auto& tap = list.taps[(size_t) i];
         const bool left = tap.outChannel == 0;
-        double offset;
-        if (list.pingPong)
-            offset = 0.5 * std::min (t.spreadMs, std::max (0.0, t.left.delayMs - shortestSegmentMs));
-        else
-            offset = std::max (tap.index, 1) * (left ? std::min (t.spreadMs, std::max (0.0, t.left.delayMs - shortestSegmentMs))
-                                                     : t.spreadMs);
+        const double offset = list.pingPong ? 0.5 * leftStep : std::max (tap.index, 1) * (left ? leftStep : t.spreadMs);
         tap.spreadOffsetMs = (float) (left ? -offset : offset);
         const float before = tap.previous >= 0 ? list.taps[(size_t) tap.previous].spreadOffsetMs : 0.0f;
         tap.spreadDeltaMs = tap.spreadOffsetMs - before;

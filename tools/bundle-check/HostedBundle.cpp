@@ -32,6 +32,23 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate, int bl
     return instance;
 }
 
+juce::AudioBuffer<float> playImpulse (juce::AudioPluginInstance& instance, double sampleRate, int length)
+{
+    instance.prepareToPlay (sampleRate, 512);
+    juce::AudioBuffer<float> audio (2, length);
+    audio.clear();
+    audio.setSample (0, 0, 1.0f);
+    audio.setSample (1, 0, 1.0f);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
+        instance.processBlock (block, midi);
+    }
+    instance.releaseResources();
+    return audio;
+}
+
 int parameterIndex (juce::AudioPluginInstance& instance, const juce::String& name)
 {
     const auto& params = instance.getParameters();

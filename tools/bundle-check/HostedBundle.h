@@ -8,6 +8,10 @@
 juce::String bundlePath();
 std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate = 48000.0, int blockSize = 512);
 
+// An impulse on both channels, then silence, `length` samples in all, played through a hosted
+// instance in 512-sample blocks (prepared here at `sampleRate`, released after).
+juce::AudioBuffer<float> playImpulse (juce::AudioPluginInstance& instance, double sampleRate, int length);
+
 // Index of a hosted parameter by its display name, or -1.
 int parameterIndex (juce::AudioPluginInstance& instance, const juce::String& name);
 

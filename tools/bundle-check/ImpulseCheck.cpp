@@ -8,27 +8,16 @@ namespace
 // freshly loaded bundle with `state`, in 512-sample blocks.
 juce::AudioBuffer<float> impulseThroughBundle (const juce::MemoryBlock& state, double rate, int length)
 {
-    juce::AudioBuffer<float> audio (2, length);
-    audio.clear();
     auto instance = loadBundle (rate, 512);
     if (instance == nullptr)
     {
         ADD_FAILURE() << "the bundle did not load";
-        return audio;
+        juce::AudioBuffer<float> silence (2, length);
+        silence.clear();
+        return silence;
     }
     loadComponentState (*instance, state);
-    instance->prepareToPlay (rate, 512);
-
-    audio.setSample (0, 0, 1.0f);
-    audio.setSample (1, 0, 1.0f);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += 512)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
-        instance->processBlock (block, midi);
-    }
-    instance->releaseResources();
-    return audio;
+    return playImpulse (*instance, rate, length);
 }
 } // namespace
 

@@ -49,8 +49,6 @@ void setByName (juce::AudioPluginInstance& instance, const juce::String& name, f
     instance.getParameters()[index]->setValueNotifyingHost (normalised);
 }
 
-juce::AudioBuffer<float> playImpulse (juce::AudioPluginInstance& instance, int length);
-
 juce::AudioBuffer<float> impulseThrough (juce::AudioPluginInstance& instance, int length)
 {
     // Free time of 100 ms (of 1..8000 ms on a skewed range, so set through its own text),
@@ -60,27 +58,9 @@ juce::AudioBuffer<float> impulseThrough (juce::AudioPluginInstance& instance, in
     setByName (instance, "Mix", 1.0f);
     auto* time = instance.getParameters()[parameterIndex (instance, "Delay L")];
     time->setValueNotifyingHost (time->getValueForText ("100"));
-    return playImpulse (instance, length);
+    return playImpulse (instance, 48000.0, length);
 }
 
-// An impulse on both channels, then silence, in 512-sample blocks at 48 kHz.
-juce::AudioBuffer<float> playImpulse (juce::AudioPluginInstance& instance, int length)
-{
-    instance.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> audio (2, length);
-    audio.clear();
-    audio.setSample (0, 0, 1.0f);
-    audio.setSample (1, 0, 1.0f);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += 512)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
-        instance.processBlock (block, midi);
-    }
-    instance.releaseResources();
-    return audio;
-}
 } // namespace
 
 // The bundle's own description, as every LV2 host reads it: the 95 parameters in host order,
@@ -200,7 +180,7 @@ TEST (Lv2Bundle, TheVst3sStateGivesTheSameExactRepeats)
     const auto withState = turtle.substring (0, start) + state.toBase64Encoding() + turtle.substring (end);
     lv2->setStateInformation (withState.toRawUTF8(), (int) withState.getNumBytesAsUTF8());
 
-    const auto audio = playImpulse (*lv2, 4800 * 5);
+    const auto audio = playImpulse (*lv2, 48000.0, 4800 * 5);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
