@@ -7,9 +7,9 @@
 // Instructions per sample, counted by callgrind for one shifter on two seconds of a chord:
 //   valgrind --tool=callgrind --toggle-collect="*shiftForInstructionCount*" (then, on the same line)
 //       build/test/bench/mirvane-shifter-bench --one 12 ours      (or: rubberband)
-#include "engine/FftPlan.h"
-#include "engine/PitchShifter.h"
-#include "engine/PitchShifterBank.h"
+#include "engine/pitch/FftPlan.h"
+#include "engine/pitch/PitchShifter.h"
+#include "engine/pitch/PitchShifterBank.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <rubberband/RubberBandStretcher.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CharacterProfile.h"
-#include "PitchShifterBank.h"
+#include "pitch/PitchShifterBank.h"
 #include "RepeatTap.h"
 #include "TapeModulation.h"
 

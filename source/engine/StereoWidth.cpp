@@ -1,6 +1,6 @@
 #include "StereoWidth.h"
 
-#include "EqBand.h"
+#include "eq/EqBand.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "engine/DelayEngine.h"
 #include "engine/DisplayFeed.h"
 #include "engine/Ducker.h"
-#include "engine/EqSection.h"
+#include "engine/eq/EqSection.h"
 #include "engine/StereoWidth.h"
 #include "engine/DelayTiming.h"
 #include "engine/DriveStage.h"

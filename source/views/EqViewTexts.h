@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EqBand.h"
+#include "engine/eq/EqBand.h"
 
 #include <juce_core/juce_core.h>
 

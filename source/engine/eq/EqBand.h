@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "engine/Biquad.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#include "engine/EqBand.h"
-#include "engine/EqSection.h"
+#include "engine/eq/EqBand.h"
+#include "engine/eq/EqSection.h"
 
 #include <gtest/gtest.h>
 

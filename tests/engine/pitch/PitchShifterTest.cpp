@@ -1,4 +1,4 @@
-#include "engine/PitchShifter.h"
+#include "engine/pitch/PitchShifter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PitchShifter.h"
 
-#include "CubicRead.h"
+#include "engine/CubicRead.h"
 
 #include <algorithm>
 #include <cmath>
