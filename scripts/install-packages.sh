@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev lilv-utils
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core ardour
     clang-14 libclang-rt-14-dev
 )
 
