@@ -14,6 +14,44 @@ constexpr double onsetEnergyRatio = 2.0;
 constexpr float peakFloorRelative = 1.0e-9f;
 constexpr float silentPower = 1.0e-24f;
 
+// The spectrum of one partial through the Hann analysis window, relative to its value at the
+// partial's own frequency, `u` bins away from it: sinc(u) / (1 - u^2). Beyond eight bins it is
+// below -63 dB and ignored. Tabulated once, when the library loads, so the audio thread only reads it.
+constexpr int kernelReach = 8;
+constexpr int kernelSteps = 64;  // table points per bin
+const std::vector<float> hannKernel = []
+{
+    std::vector<float> table ((size_t) (kernelReach * kernelSteps + 2));
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const double u = (double) i / kernelSteps;
+        const double pi = 0.5 * twoPi;
+        if (i == 0)
+            table[i] = 1.0f;
+        else if (i == (size_t) kernelSteps)
+            table[i] = 0.5f;
+        else
+            table[i] = (float) (std::sin (pi * u) / (pi * u) / (1.0 - u * u));
+    }
+    return table;
+}();
+
+// A peak is modelled as a partial when its frequency measured from the phase lies within this
+// many bins of its own bin, and within maxShapeDisagreement of what its peak's shape says.
+constexpr double maxPartialOffset = 0.6;
+constexpr double maxShapeDisagreement = 0.05;
+constexpr double notAPartial = -1.0e6;
+
+float kernelAt (double u) noexcept
+{
+    const double position = std::abs (u) * kernelSteps;
+    const auto index = (size_t) position;
+    if (index + 1 >= hannKernel.size())
+        return 0.0f;
+    const auto t = (float) (position - (double) index);
+    return hannKernel[index] + t * (hannKernel[index + 1] - hannKernel[index]);
+}
+
 double wrapPhase (double phase) noexcept
 {
     return phase - twoPi * std::floor (phase / twoPi + 0.5);
@@ -29,7 +67,7 @@ double fraction (double x) noexcept
 // hop, by the frequency its analysed phase moved with. Returns that as a unit phasor, or zero
 // when either frame holds nothing to go on.
 std::complex<float> advancedPhase (int k, std::complex<float> now, const PhaseLockGeometry& g, int analysisHop,
-                                   const PhaseLockHistory& history) noexcept
+                                   const PhaseLockHistory& history, double* measuredBins = nullptr) noexcept
 {
     const std::complex<float> before = history.analysis[(size_t) k];
     const std::complex<float> sentBefore = history.synthesis[(size_t) k];
@@ -42,6 +80,8 @@ std::complex<float> advancedPhase (int k, std::complex<float> now, const PhaseLo
     const double binAdvance = twoPi * fraction ((double) k * analysisHop / g.fftSize);
     const std::complex<float> change = now * std::conj (before);
     const double offset = wrapPhase (std::atan2 ((double) change.imag(), (double) change.real()) - binAdvance);
+    if (measuredBins != nullptr)
+        *measuredBins = k + offset * g.fftSize / (twoPi * analysisHop);
     const double advance = twoPi * fraction ((double) k * g.synthesisHop / g.fftSize) + offset * (g.synthesisHop / analysisHop);
     return sentBefore / std::sqrt (sentPower) * std::complex<float> ((float) std::cos (advance), (float) std::sin (advance));
 }
@@ -65,6 +105,65 @@ void findPeaks (const std::vector<float>& power, int used, std::vector<int>& pea
     }
 }
 
+// A peak's frequency from the parabola through its log power and its neighbours'.
+double interpolatedPeak (const std::vector<float>& power, int used, int k) noexcept
+{
+    if (k < 1 || k + 1 >= used)
+        return k;
+    const double left = std::log (std::max (power[(size_t) k - 1], silentPower));
+    const double centre = std::log (std::max (power[(size_t) k], silentPower));
+    const double right = std::log (std::max (power[(size_t) k + 1], silentPower));
+    const double curvature = left - 2.0 * centre + right;
+    return curvature < 0.0 ? k + 0.5 * (left - right) / curvature : k;
+}
+
+// What peak q's partial puts into bin k, given its share of its own bin. The window is centred
+// in the frame, so the spectrum alternates in sign from bin to bin around the partial. A peak
+// whose frequency lies outside its own bin is a side lobe of a stronger partial, not a partial.
+std::complex<float> partialInBin (int k, size_t q, const PhaseLockHistory& history) noexcept
+{
+    const int peak = history.peaks[q];
+    const double frequency = history.peakFrequencies[q];
+    if (std::abs (k - peak) > kernelReach || std::abs (frequency - peak) > maxPartialOffset)
+        return {};
+    const float atPeak = kernelAt (frequency - peak);
+    const float sign = ((k - peak) & 1) != 0 ? -1.0f : 1.0f;
+    return history.peakShares[q] * (sign * kernelAt (frequency - k) / atPeak);
+}
+
+// Each peak's bin also holds the skirts of its neighbours' partials: take those out, so that
+// every partial's own part of the spectrum is known. Two passes settle it well below -80 dB.
+void separatePartials (const std::complex<float>* bins, PhaseLockHistory& history) noexcept
+{
+    const auto& peaks = history.peaks;
+    for (size_t i = 0; i < peaks.size(); ++i)
+        history.peakShares[i] = bins[peaks[i]];
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < peaks.size(); ++i)
+        {
+            std::complex<float> others;
+            for (size_t q = i; q-- > 0 && peaks[i] - peaks[q] <= kernelReach;)
+                others += partialInBin (peaks[i], q, history);
+            for (size_t q = i + 1; q < peaks.size() && peaks[q] - peaks[i] <= kernelReach; ++q)
+                others += partialInBin (peaks[i], q, history);
+            history.peakShares[i] = bins[peaks[i]] - others;
+        }
+}
+
+// Bin k lies in peak i's region and turns with it, but the skirts of the neighbouring partials
+// in it must turn with their own peaks: add the difference, or neighbouring partials beat
+// against each other's rotation.
+std::complex<float> crossRegionCorrection (int k, size_t i, const PhaseLockHistory& history) noexcept
+{
+    const auto& peaks = history.peaks;
+    std::complex<float> correction;
+    for (size_t q = i; q-- > 0 && k - peaks[q] <= kernelReach;)
+        correction += (history.rotations[q] - history.rotations[i]) * partialInBin (k, q, history);
+    for (size_t q = i + 1; q < peaks.size() && peaks[q] - k <= kernelReach; ++q)
+        correction += (history.rotations[q] - history.rotations[i]) * partialInBin (k, q, history);
+    return correction;
+}
+
 // Identity phase locking: each peak's neighbourhood turns by the same angle as the peak, so
 // the shape of every partial's spectral line survives; regions meet at the weakest bin between.
 void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& g, int analysisHop,
@@ -81,9 +180,26 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
     for (size_t i = 0; i < peaks.size(); ++i)
     {
         const int k = peaks[i];
-        const std::complex<float> target = advancedPhase (k, bins[k], g, analysisHop, history);
-        history.rotations[i] = target == std::complex<float> {} ? std::complex<float> (1.0f, 0.0f)
-                                                                : target * std::conj (bins[k]) / std::sqrt (history.power[(size_t) k]);
+        // A steady partial's frequency from its phase agrees with the shape of its peak; where
+        // they disagree (a click passing, noise) the peak is not modelled as a partial.
+        double frequency = -1.0;
+        advancedPhase (k, bins[k], g, analysisHop, history, &frequency);
+        const double fromShape = interpolatedPeak (history.power, used, k);
+        history.peakFrequencies[i] = (float) (frequency < 0.0 ? fromShape
+                                              : std::abs (frequency - fromShape) <= maxShapeDisagreement ? frequency
+                                                                                                         : notAPartial);
+    }
+    // Each peak turns by what its own partial did: the skirts of its neighbours in its bin
+    // would otherwise wobble its phase at their beat and modulate the whole region with it.
+    separatePartials (bins, history);
+    for (size_t i = 0; i < peaks.size(); ++i)
+    {
+        const int k = peaks[i];
+        const std::complex<float> share = history.peakShares[i];
+        const std::complex<float> target = advancedPhase (k, share, g, analysisHop, history);
+        history.rotations[i] = target == std::complex<float> {} || std::norm (share) <= silentPower
+                                   ? std::complex<float> (1.0f, 0.0f)
+                                   : target * std::conj (share) / std::abs (share);
     }
 
     int start = 0;
@@ -103,9 +219,20 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         for (int k = start; k < end; ++k)
         {
             history.analysis[(size_t) k] = bins[k];
-            bins[k] *= history.rotations[i];
+            bins[k] = bins[k] * history.rotations[i] + crossRegionCorrection (k, i, history);
         }
         start = end;
+    }
+}
+
+// A peak's phase history is its own partial's, without its neighbours' skirts.
+void rememberPeakShares (PhaseLockHistory& history) noexcept
+{
+    for (size_t i = 0; i < history.peaks.size(); ++i)
+    {
+        const auto k = (size_t) history.peaks[i];
+        history.analysis[k] = history.peakShares[i];
+        history.synthesis[k] = history.peakShares[i] * history.rotations[i];
     }
 }
 
@@ -147,6 +274,8 @@ void PhaseLockHistory::allocate (int usedBins)
     // Peaks stand at least two bins apart.
     peaks.reserve ((size_t) usedBins / 2 + 1);
     rotations.assign ((size_t) usedBins / 2 + 1, {});
+    peakFrequencies.assign ((size_t) usedBins / 2 + 1, 0.0f);
+    peakShares.assign ((size_t) usedBins / 2 + 1, {});
     previousEnergy = 0.0;
     transientFrames = 0;
     onsetPending = false;
@@ -178,6 +307,7 @@ double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int an
     const bool onset = energy > onsetEnergyRatio * history.previousEnergy;
     history.previousEnergy = energy;
     double delay = 0.0;
+    bool lockedToPeaks = false;
     if (onset || history.onsetPending)
     {
         // Until the onset's place in the stretched time falls inside this frame (it enters the
@@ -204,8 +334,11 @@ double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int an
     else
     {
         lockToPeaks (bins, used, g, analysisHop, history);
+        lockedToPeaks = true;
     }
 
     std::copy (bins, bins + used, history.synthesis.begin());
+    if (lockedToPeaks)
+        rememberPeakShares (history);
     return delay;
 }

@@ -11,6 +11,8 @@ struct PhaseLockHistory
     std::vector<float> power;                    // scratch: this frame's |X|^2 per bin
     std::vector<int> peaks;                      // scratch: this frame's peak bins
     std::vector<std::complex<float>> rotations;  // scratch: one rotation per peak
+    std::vector<float> peakFrequencies;          // scratch: each peak's frequency, in bins
+    std::vector<std::complex<float>> peakShares; // scratch: what each peak's partial alone puts in its bin
     double previousEnergy = 0.0;
     int transientFrames = 0;     // frames still to follow a placed onset bin by bin
     bool onsetPending = false;   // an onset was seen but could not be placed inside its frame yet
@@ -33,7 +35,9 @@ struct PhaseLockGeometry
 // Moves every bin of `bins`, analysed `analysisHop` FFT samples after the previous frame, from
 // its analysed phase to the phase it must have one synthesis hop after the previous frame.
 // Partials keep each spectral peak's neighbourhood locked to the peak (identity phase
-// locking), so they stay clean instead of smearing into phasiness. A frame whose energy jumps
+// locking), so they stay clean instead of smearing into phasiness; each peak's own partial is
+// first separated from the skirts of its neighbours, which turn with their own peaks, so the
+// close partials of a chord do not modulate each other. A frame whose energy jumps
 // (an onset) starts afresh from its analysed phases, moved so that the onset, found
 // `onsetOffset` FFT samples from the frame's centre, lands where the stretch puts it; until the
 // onset has left the window every bin then follows its own phase, which keeps it one sharp

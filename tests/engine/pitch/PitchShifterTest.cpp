@@ -1,4 +1,5 @@
 #include "engine/pitch/PitchShifter.h"
+#include "ChordResidual.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,29 @@ TEST (PitchShifter, ResetIsCompleteAndChunkingIsInvisible)
             auto chunked = makeShifter (rate, semitones);
             EXPECT_EQ (run (chunked, noise, chunk).left, expected.left) << chunk;
         }
+    }
+}
+
+// A chord's partials sit a few bins apart; each must turn with its own phase, not wobble at
+// its neighbours' beat. What is left after fitting the shifted notes stays far below them.
+TEST (PitchShifter, KeepsCloseChordsClean)
+{
+    const double rate = 48000.0;
+    const std::vector<double> chord { 261.63, 329.63, 392.00, 523.25 };
+    std::vector<float> input ((size_t) (1.5 * rate));
+    for (size_t i = 0; i < input.size(); ++i)
+        for (const double f : chord)
+            input[i] += (float) (0.2 * std::sin (2.0 * pi * f * (double) i / rate));
+
+    for (int semitones : { -12, -5, 7, 12 })
+    {
+        SCOPED_TRACE (semitones);
+        auto shifter = makeShifter (rate, semitones);
+        const auto out = run (shifter, input);
+        std::vector<double> shifted;
+        for (const double f : chord)
+            shifted.push_back (f * std::pow (2.0, semitones / 12.0));
+        EXPECT_LT (chordResidual (out.left, (size_t) (0.6 * rate), (size_t) (1.45 * rate), rate, shifted), -58.0);
     }
 }
 
