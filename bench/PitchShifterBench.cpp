@@ -1,9 +1,10 @@
-// Measures our pitch shifter next to Rubber Band (R3 engine, short window, high-quality pitch)
-// on the same signals: pitch accuracy, level and worst spur of a sine, the residual of a chord
-// after removing the expected partials, how far ticks smear, where a burst arrives against the
-// reported latency, CPU per stereo instance, the cost of a reset, and the whole bank's memory.
-// Run by hand:
-//   build/test/bench/mirvane-shifter-bench [--quick]
+// Measures our pitch shifter next to Rubber Band (R3 engine, high-quality pitch) in real time
+// (short window) and offline (its best) on the same signals: pitch accuracy, level and worst
+// spur of a sine, the residual of a chord after removing the expected partials, how far ticks
+// smear, where a burst arrives against the reported latency, where the notes of a plucked
+// phrase start against an ideal transposition, CPU per stereo instance, the cost of a reset,
+// and the whole bank's memory. Run by hand:
+//   build/test/bench/mirvane-shifter-bench [--quick | --shift <semitones>]
 // Instructions per sample, counted by callgrind for one shifter on two seconds of a chord:
 //   valgrind --tool=callgrind --toggle-collect="*shiftForInstructionCount*" (then, on the same line)
 //       build/test/bench/mirvane-shifter-bench --one 12 ours      (or: rubberband)
@@ -116,11 +117,74 @@ struct RubberBandShifter : Shifter
     void reset() override { stretcher.reset(); }
 };
 
-std::unique_ptr<Shifter> makeShifter (bool ours, double sr, double factor)
+// Rubber Band at its best: offline, having studied the whole input first. Its output is
+// aligned with the input, so it reports no latency.
+struct RubberBandOfflineShifter : Shifter
 {
-    if (ours)
+    double sr, factor;
+    RubberBandOfflineShifter (double rate, double transposeFactor) : sr (rate), factor (transposeFactor) {}
+
+    Signal run (const Signal& input) override
+    {
+        RubberBand::RubberBandStretcher stretcher ((size_t) sr, 2,
+                                                   RubberBand::RubberBandStretcher::OptionProcessOffline
+                                                       | RubberBand::RubberBandStretcher::OptionEngineFiner
+                                                       | RubberBand::RubberBandStretcher::OptionPitchHighQuality,
+                                                   1.0, factor);
+        stretcher.setExpectedInputDuration (input.size());
+        stretcher.setMaxProcessSize (chunk);
+        Signal output;
+        std::vector<float> left (chunk), right (chunk);
+        const auto collect = [&] {
+            for (int available = stretcher.available(); available > 0; available = stretcher.available())
+            {
+                const int take = std::min (available, chunk);
+                float* out[2] = { left.data(), right.data() };
+                stretcher.retrieve (out, (size_t) take);
+                output.insert (output.end(), left.begin(), left.begin() + take);
+            }
+        };
+        for (const bool studying : { true, false })
+            for (size_t start = 0; start < input.size(); start += chunk)
+            {
+                const int n = (int) std::min<size_t> (chunk, input.size() - start);
+                const float* in[2] = { input.data() + start, input.data() + start };
+                const bool last = start + (size_t) n >= input.size();
+                if (studying)
+                    stretcher.study (in, (size_t) n, last);
+                else
+                {
+                    stretcher.process (in, (size_t) n, last);
+                    collect();
+                }
+            }
+        collect();
+        output.resize (input.size(), 0.0f);
+        return output;
+    }
+    double reportedLatency() const override { return 0.0; }
+    void reset() override {}
+};
+
+enum class Kind
+{
+    ours,
+    rubberBandRealTime,
+    rubberBandOffline
+};
+
+const char* nameOf (Kind kind)
+{
+    return kind == Kind::ours ? "Mirvane" : kind == Kind::rubberBandRealTime ? "RB-RT" : "RB-offline";
+}
+
+std::unique_ptr<Shifter> makeShifter (Kind kind, double sr, double factor)
+{
+    if (kind == Kind::ours)
         return std::make_unique<OurShifter> (sr, factor);
-    return std::make_unique<RubberBandShifter> (sr, factor);
+    if (kind == Kind::rubberBandRealTime)
+        return std::make_unique<RubberBandShifter> (sr, factor);
+    return std::make_unique<RubberBandOfflineShifter> (sr, factor);
 }
 
 Signal tones (const std::vector<double>& frequencies, double amplitude, double seconds, double sr)
@@ -197,22 +261,78 @@ double energyCentroid (const Signal& x, size_t from, size_t to)
     return weighted / sum;
 }
 
+// A plucked phrase: decaying harmonic notes, each starting while the one before still rings,
+// its pitches multiplied by `factor` (1 for the input, the shift for the ideal transposition).
+// Notes listed in `only` alone, or all but `without`.
+const std::vector<double> phraseNotes { 196.00, 246.94, 293.66, 220.00, 329.63, 261.63, 392.00, 293.66 };
+constexpr double phraseStart = 0.4, phraseSpacing = 0.22;
+
+Signal pluckedPhrase (double sr, double factor, int only = -1, int without = -1)
+{
+    Signal x ((size_t) ((phraseStart + phraseSpacing * (double) phraseNotes.size() + 0.8) * sr), 0.0f);
+    for (int n = 0; n < (int) phraseNotes.size(); ++n)
+    {
+        if (n == without || (only >= 0 && n != only))
+            continue;
+        const auto onset = (size_t) ((phraseStart + phraseSpacing * n) * sr);
+        for (size_t i = onset; i < x.size(); ++i)
+        {
+            const double t = (double) (i - onset) / sr;
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                v += 0.25 / h * std::sin (2.0 * pi * h * phraseNotes[(size_t) n] * factor * t);
+            x[i] += (float) (v * std::exp (-t / 0.35));
+        }
+    }
+    return x;
+}
+
+// Where a note's energy arrives in `x` (the note alone, or the phrase with it minus the phrase
+// without it), near `expected`: the first 1 ms window holding half the energy of its loudest.
+double onsetNear (const Signal& x, double expected, double sr)
+{
+    const auto window = (size_t) (0.001 * sr);
+    const auto energyAt = [&] (size_t i) {
+        double e = 0.0;
+        for (size_t j = i; j < i + window && j < x.size(); ++j)
+            e += (double) x[j] * x[j];
+        return e;
+    };
+    const auto from = (size_t) std::max (0.0, expected - 0.03 * sr), to = (size_t) (expected + 0.04 * sr);
+    double peak = 0.0;
+    for (size_t i = from; i < to; ++i)
+        peak = std::max (peak, energyAt (i));
+    for (size_t i = from; i < to; ++i)
+        if (energyAt (i) >= 0.5 * peak)
+            return (double) i;
+    return expected;
+}
+
+Signal difference (const Signal& a, const Signal& b)
+{
+    Signal d (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        d[i] = a[i] - b[i];
+    return d;
+}
+
 struct Row
 {
     double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyMs, reportedLatencyMs, cpuMsPerSecond;
+    double pluckOnsetMs;  // the note onset furthest from its ideal place, signed (early < 0)
 };
 
 constexpr double toneFrequency = 440.0;
 const std::vector<double> chord { 261.63, 329.63, 392.00, 523.25 };
 
-Row measure (bool ours, double sr, int semitones)
+Row measure (Kind kind, double sr, int semitones)
 {
     const double factor = std::pow (2.0, semitones / 12.0);
     Row row {};
     const auto steady = [&] (double seconds) { return (size_t) (seconds * sr); };
 
     {
-        auto s = makeShifter (ours, sr, factor);
+        auto s = makeShifter (kind, sr, factor);
         const Signal out = s->run (tones ({ toneFrequency }, 0.5, 2.5, sr));
         const double f = measuredFrequency (out, steady (0.8), steady (2.3), sr);
         row.centsError = 1200.0 * std::log2 (f / (toneFrequency * factor));
@@ -220,7 +340,7 @@ Row measure (bool ours, double sr, int semitones)
         row.spurDb = worstSpur (out, steady (0.8), sr, toneFrequency * factor);
     }
     {
-        auto s = makeShifter (ours, sr, factor);
+        auto s = makeShifter (kind, sr, factor);
         const Signal out = s->run (tones (chord, 0.2, 2.5, sr));
         std::vector<double> shifted;
         for (const double f : chord)
@@ -229,7 +349,7 @@ Row measure (bool ours, double sr, int semitones)
     }
     {
         // A Hann-shaped 1 kHz burst: its energy centroid must arrive one latency later.
-        auto s = makeShifter (ours, sr, factor);
+        auto s = makeShifter (kind, sr, factor);
         Signal in ((size_t) (1.5 * sr), 0.0f);
         const size_t start = steady (0.3), length = steady (0.03);
         for (size_t i = 0; i < length; ++i)
@@ -242,7 +362,7 @@ Row measure (bool ours, double sr, int semitones)
     }
     {
         // Single-sample ticks 300 ms apart; each is judged from 50 ms before its peak to 250 ms after.
-        auto s = makeShifter (ours, sr, factor);
+        auto s = makeShifter (kind, sr, factor);
         Signal in (steady (3.0), 0.0f);
         std::vector<size_t> ticks;
         for (double t = 0.4; t < 2.5; t += 0.3)
@@ -282,7 +402,23 @@ Row measure (bool ours, double sr, int semitones)
         }
     }
     {
-        auto s = makeShifter (ours, sr, factor);
+        // Each note's onset, found in what adding it to the phrase changes in the output,
+        // against the same note alone in an ideal transposition.
+        auto s = makeShifter (kind, sr, factor);
+        const Signal whole = s->run (pluckedPhrase (sr, 1.0));
+        const double latency = s->reportedLatency();
+        for (int n = 1; n < (int) phraseNotes.size(); ++n)
+        {
+            s = makeShifter (kind, sr, factor);
+            const Signal note = difference (whole, s->run (pluckedPhrase (sr, 1.0, -1, n)));
+            const double onset = (phraseStart + phraseSpacing * n) * sr;
+            const double error = onsetNear (note, onset + latency, sr) - latency - onsetNear (pluckedPhrase (sr, factor, n), onset, sr);
+            if (std::abs (error) > std::abs (row.pluckOnsetMs) * 0.001 * sr)
+                row.pluckOnsetMs = 1000.0 * error / sr;
+        }
+    }
+    {
+        auto s = makeShifter (kind, sr, factor);
         const Signal in = tones (chord, 0.2, 10.0, sr);
         s->run (Signal (steady (0.5), 0.0f));
         const double before = cpuSeconds();
@@ -293,9 +429,9 @@ Row measure (bool ours, double sr, int semitones)
 }
 
 // The slowest of many resets, each after the shifter has played.
-double resetMilliseconds (bool ours, double sr, double factor)
+double resetMilliseconds (Kind kind, double sr, double factor)
 {
-    auto s = makeShifter (ours, sr, factor);
+    auto s = makeShifter (kind, sr, factor);
     const Signal music = tones (chord, 0.2, 0.1, sr);
     double slowest = 0.0;
     for (int i = 0; i < 50; ++i)
@@ -370,10 +506,10 @@ __attribute__ ((noinline)) void shiftForInstructionCount (Shifter& s, const Sign
     s.run (input);
 }
 
-int countInstructions (int semitones, bool ours)
+int countInstructions (int semitones, Kind kind)
 {
     const double sr = 48000.0;
-    auto s = makeShifter (ours, sr, std::pow (2.0, semitones / 12.0));
+    auto s = makeShifter (kind, sr, std::pow (2.0, semitones / 12.0));
     const Signal input = tones (chord, 0.2, 2.0, sr);
     shiftForInstructionCount (*s, input);
     std::printf ("processed %zu samples per channel\n", input.size());
@@ -384,31 +520,32 @@ int countInstructions (int semitones, bool ours)
 int main (int argc, char** argv)
 {
     if (argc > 3 && std::strcmp (argv[1], "--one") == 0)
-        return countInstructions (std::atoi (argv[2]), std::strcmp (argv[3], "ours") == 0);
+        return countInstructions (std::atoi (argv[2]), std::strcmp (argv[3], "ours") == 0 ? Kind::ours : Kind::rubberBandRealTime);
 
-    const bool quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
-    const std::vector<int> shifts { -24, -12, -5, 7, 12, 24 };
+    const bool quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;  // ours only, 48 kHz
+    const std::vector<int> shifts = argc > 2 && std::strcmp (argv[1], "--shift") == 0 ? std::vector<int> { std::atoi (argv[2]) }
+                                                                                    : std::vector<int> { -24, -12, -5, 7, 12, 24 };
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 48000.0, 44100.0 };
 
-    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s\n", "rate", "shift", "shifter", "cents", "level",
-                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "CPU ms/s");
+    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s %8s\n", "rate", "shift", "shifter", "cents", "level",
+                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "onset ms", "CPU ms/s");
     for (const double sr : rates)
         for (const int shift : shifts)
-            for (const bool ours : { true, false })
+            for (const Kind kind : { Kind::ours, Kind::rubberBandRealTime, Kind::rubberBandOffline })
             {
-                if (quick && ! ours)
+                if (quick && kind != Kind::ours)
                     continue;
-                const Row r = measure (ours, sr, shift);
-                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.2f\n", sr / 1000.0, shift,
-                             ours ? "Mirvane" : "RubberBand", r.centsError, r.levelDb, r.spurDb, r.chordDb,
-                             r.tickAfter10msDb, r.tick99Ms, r.latencyMs, r.reportedLatencyMs, r.cpuMsPerSecond);
+                const Row r = measure (kind, sr, shift);
+                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.1f %8.2f\n", sr / 1000.0, shift,
+                             nameOf (kind), r.centsError, r.levelDb, r.spurDb, r.chordDb, r.tickAfter10msDb, r.tick99Ms,
+                             r.latencyMs, r.reportedLatencyMs, r.pluckOnsetMs, r.cpuMsPerSecond);
                 std::fflush (stdout);
             }
 
     std::printf ("\nslowest reset of one shifter (48 kHz):");
     for (const int shift : { -24, 12, 24 })
-        std::printf ("  %+d st: Mirvane %.3f ms, RubberBand %.3f ms", shift, resetMilliseconds (true, 48000.0, std::pow (2.0, shift / 12.0)),
-                     quick ? 0.0 : resetMilliseconds (false, 48000.0, std::pow (2.0, shift / 12.0)));
+        std::printf ("  %+d st: Mirvane %.3f ms, RubberBand %.3f ms", shift, resetMilliseconds (Kind::ours, 48000.0, std::pow (2.0, shift / 12.0)),
+                     quick ? 0.0 : resetMilliseconds (Kind::rubberBandRealTime, 48000.0, std::pow (2.0, shift / 12.0)));
     std::printf ("\n");
     reportBank (48000.0);
     reportFftChoice();
