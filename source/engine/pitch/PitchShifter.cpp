@@ -154,8 +154,9 @@ std::size_t PitchShifter::memoryBytes() const
     {
         const auto& h = histories[(size_t) c];
         bytes += (inputRing[(size_t) c].capacity() + analysisRing[(size_t) c].capacity()
-                  + outputRing[(size_t) c].capacity() + h.power.capacity()) * sizeof (float);
-        bytes += (h.analysis.capacity() + h.synthesis.capacity() + h.rotations.capacity()) * sizeof (std::complex<float>);
+                  + outputRing[(size_t) c].capacity() + h.power.capacity() + h.peakFrequencies.capacity()) * sizeof (float);
+        bytes += (h.analysis.capacity() + h.synthesis.capacity() + h.rotations.capacity() + h.peakShares.capacity())
+                 * sizeof (std::complex<float>);
         bytes += h.peaks.capacity() * sizeof (int);
     }
     return bytes + ownScratch.bytes();
