@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, tests and benchmarks need. Safe to run again:
-# when everything is present it returns without touching apt.
+# Installs the Debian 12 packages the build needs and, with --tests, those the tests and
+# benchmarks need too (GoogleTest, Rubber Band as the shifter's reference, a virtual display,
+# clang for the fuzzer, lilv and Ardour as outside LV2 hosts). Safe to run again: when
+# everything is present it returns without touching apt.
 set -euo pipefail
 
 packages=(
@@ -8,10 +10,15 @@ packages=(
     juce-modules-source ladspa-sdk libfftw3-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev lilv-utils
-    xvfb xauth fonts-dejavu-core ardour
-    clang-14 libclang-rt-14-dev
+    fonts-dejavu-core
 )
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(
+        libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev lilv-utils ardour
+        xvfb xauth
+        clang-14 libclang-rt-14-dev
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
