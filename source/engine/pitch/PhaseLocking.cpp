@@ -120,57 +120,57 @@ double interpolatedPeak (const std::vector<float>& power, int used, int k) noexc
 // What peak q's partial puts into bin k, given its share of its own bin. The window is centred
 // in the frame, so the spectrum alternates in sign from bin to bin around the partial. A peak
 // whose frequency lies outside its own bin is a side lobe of a stronger partial, not a partial.
-std::complex<float> partialInBin (int k, size_t q, const PhaseLockHistory& history) noexcept
+std::complex<float> partialInBin (int k, size_t q, const PhaseLockScratch& scratch) noexcept
 {
-    const int peak = history.peaks[q];
-    const double frequency = history.peakFrequencies[q];
+    const int peak = scratch.peaks[q];
+    const double frequency = scratch.peakFrequencies[q];
     if (std::abs (k - peak) > kernelReach || std::abs (frequency - peak) > maxPartialOffset)
         return {};
     const float atPeak = kernelAt (frequency - peak);
     const float sign = ((k - peak) & 1) != 0 ? -1.0f : 1.0f;
-    return history.peakShares[q] * (sign * kernelAt (frequency - k) / atPeak);
+    return scratch.peakShares[q] * (sign * kernelAt (frequency - k) / atPeak);
 }
 
 // Each peak's bin also holds the skirts of its neighbours' partials: take those out, so that
 // every partial's own part of the spectrum is known. Two passes settle it well below -80 dB.
-void separatePartials (const std::complex<float>* bins, PhaseLockHistory& history) noexcept
+void separatePartials (const std::complex<float>* bins, PhaseLockScratch& scratch) noexcept
 {
-    const auto& peaks = history.peaks;
+    const auto& peaks = scratch.peaks;
     for (size_t i = 0; i < peaks.size(); ++i)
-        history.peakShares[i] = bins[peaks[i]];
+        scratch.peakShares[i] = bins[peaks[i]];
     for (int pass = 0; pass < 2; ++pass)
         for (size_t i = 0; i < peaks.size(); ++i)
         {
             std::complex<float> others;
             for (size_t q = i; q-- > 0 && peaks[i] - peaks[q] <= kernelReach;)
-                others += partialInBin (peaks[i], q, history);
+                others += partialInBin (peaks[i], q, scratch);
             for (size_t q = i + 1; q < peaks.size() && peaks[q] - peaks[i] <= kernelReach; ++q)
-                others += partialInBin (peaks[i], q, history);
-            history.peakShares[i] = bins[peaks[i]] - others;
+                others += partialInBin (peaks[i], q, scratch);
+            scratch.peakShares[i] = bins[peaks[i]] - others;
         }
 }
 
 // Bin k lies in peak i's region and turns with it, but the skirts of the neighbouring partials
 // in it must turn with their own peaks: add the difference, or neighbouring partials beat
 // against each other's rotation.
-std::complex<float> crossRegionCorrection (int k, size_t i, const PhaseLockHistory& history) noexcept
+std::complex<float> crossRegionCorrection (int k, size_t i, const PhaseLockScratch& scratch) noexcept
 {
-    const auto& peaks = history.peaks;
+    const auto& peaks = scratch.peaks;
     std::complex<float> correction;
     for (size_t q = i; q-- > 0 && k - peaks[q] <= kernelReach;)
-        correction += (history.rotations[q] - history.rotations[i]) * partialInBin (k, q, history);
+        correction += (scratch.rotations[q] - scratch.rotations[i]) * partialInBin (k, q, scratch);
     for (size_t q = i + 1; q < peaks.size() && peaks[q] - k <= kernelReach; ++q)
-        correction += (history.rotations[q] - history.rotations[i]) * partialInBin (k, q, history);
+        correction += (scratch.rotations[q] - scratch.rotations[i]) * partialInBin (k, q, scratch);
     return correction;
 }
 
 // Identity phase locking: each peak's neighbourhood turns by the same angle as the peak, so
 // the shape of every partial's spectral line survives; regions meet at the weakest bin between.
 void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& g, int analysisHop,
-                  PhaseLockHistory& history) noexcept
+                  PhaseLockHistory& history, PhaseLockScratch& scratch) noexcept
 {
-    auto& peaks = history.peaks;
-    findPeaks (history.power, used, peaks);
+    auto& peaks = scratch.peaks;
+    findPeaks (scratch.power, used, peaks);
     if (peaks.empty())
     {
         std::copy (bins, bins + used, history.analysis.begin());
@@ -184,20 +184,20 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         // they disagree (a click passing, noise) the peak is not modelled as a partial.
         double frequency = -1.0;
         advancedPhase (k, bins[k], g, analysisHop, history, &frequency);
-        const double fromShape = interpolatedPeak (history.power, used, k);
-        history.peakFrequencies[i] = (float) (frequency < 0.0 ? fromShape
+        const double fromShape = interpolatedPeak (scratch.power, used, k);
+        scratch.peakFrequencies[i] = (float) (frequency < 0.0 ? fromShape
                                               : std::abs (frequency - fromShape) <= maxShapeDisagreement ? frequency
                                                                                                          : notAPartial);
     }
     // Each peak turns by what its own partial did: the skirts of its neighbours in its bin
     // would otherwise wobble its phase at their beat and modulate the whole region with it.
-    separatePartials (bins, history);
+    separatePartials (bins, scratch);
     for (size_t i = 0; i < peaks.size(); ++i)
     {
         const int k = peaks[i];
-        const std::complex<float> share = history.peakShares[i];
+        const std::complex<float> share = scratch.peakShares[i];
         const std::complex<float> target = advancedPhase (k, share, g, analysisHop, history);
-        history.rotations[i] = target == std::complex<float> {} || std::norm (share) <= silentPower
+        scratch.rotations[i] = target == std::complex<float> {} || std::norm (share) <= silentPower
                                    ? std::complex<float> (1.0f, 0.0f)
                                    : target * std::conj (share) / std::abs (share);
     }
@@ -210,42 +210,42 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         {
             float lowest = std::numeric_limits<float>::max();
             for (int k = peaks[i] + 1; k < peaks[i + 1]; ++k)
-                if (history.power[(size_t) k] < lowest)
+                if (scratch.power[(size_t) k] < lowest)
                 {
-                    lowest = history.power[(size_t) k];
+                    lowest = scratch.power[(size_t) k];
                     end = k;
                 }
         }
         for (int k = start; k < end; ++k)
         {
             history.analysis[(size_t) k] = bins[k];
-            bins[k] = bins[k] * history.rotations[i] + crossRegionCorrection (k, i, history);
+            bins[k] = bins[k] * scratch.rotations[i] + crossRegionCorrection (k, i, scratch);
         }
         start = end;
     }
 }
 
 // A peak's phase history is its own partial's, without its neighbours' skirts.
-void rememberPeakShares (PhaseLockHistory& history) noexcept
+void rememberPeakShares (PhaseLockHistory& history, const PhaseLockScratch& scratch) noexcept
 {
-    for (size_t i = 0; i < history.peaks.size(); ++i)
+    for (size_t i = 0; i < scratch.peaks.size(); ++i)
     {
-        const auto k = (size_t) history.peaks[i];
-        history.analysis[k] = history.peakShares[i];
-        history.synthesis[k] = history.peakShares[i] * history.rotations[i];
+        const auto k = (size_t) scratch.peaks[i];
+        history.analysis[k] = scratch.peakShares[i];
+        history.synthesis[k] = scratch.peakShares[i] * scratch.rotations[i];
     }
 }
 
 // Every bin on its own: right for a sharp event, whose bins all move together in time.
 void followEveryBin (std::complex<float>* bins, int used, const PhaseLockGeometry& g, int analysisHop,
-                     PhaseLockHistory& history) noexcept
+                     PhaseLockHistory& history, const PhaseLockScratch& scratch) noexcept
 {
     for (int k = 0; k < used; ++k)
     {
         const std::complex<float> target = advancedPhase (k, bins[k], g, analysisHop, history);
         history.analysis[(size_t) k] = bins[k];
         if (target != std::complex<float> {})
-            bins[k] = target * std::sqrt (history.power[(size_t) k]);
+            bins[k] = target * std::sqrt (scratch.power[(size_t) k]);
     }
 }
 
@@ -269,6 +269,13 @@ void PhaseLockHistory::allocate (int usedBins)
 {
     analysis.assign ((size_t) usedBins, {});
     synthesis.assign ((size_t) usedBins, {});
+    previousEnergy = 0.0;
+    transientFrames = 0;
+    onsetPending = false;
+}
+
+void PhaseLockScratch::allocate (int usedBins)
+{
     power.assign ((size_t) usedBins, 0.0f);
     peaks.clear();
     // Peaks stand at least two bins apart.
@@ -276,9 +283,12 @@ void PhaseLockHistory::allocate (int usedBins)
     rotations.assign ((size_t) usedBins / 2 + 1, {});
     peakFrequencies.assign ((size_t) usedBins / 2 + 1, 0.0f);
     peakShares.assign ((size_t) usedBins / 2 + 1, {});
-    previousEnergy = 0.0;
-    transientFrames = 0;
-    onsetPending = false;
+}
+
+std::size_t PhaseLockScratch::bytes() const
+{
+    return (power.capacity() + peakFrequencies.capacity()) * sizeof (float) + peaks.capacity() * sizeof (int)
+           + (rotations.capacity() + peakShares.capacity()) * sizeof (std::complex<float>);
 }
 
 void PhaseLockHistory::clear() noexcept
@@ -291,7 +301,7 @@ void PhaseLockHistory::clear() noexcept
 }
 
 double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int analysisHop, double onsetOffset,
-                   PhaseLockHistory& history) noexcept
+                   PhaseLockHistory& history, PhaseLockScratch& scratch) noexcept
 {
     const int used = std::min (g.usedBins, (int) history.analysis.size());
     std::fill (bins + used, bins + g.numBins, std::complex<float> {});
@@ -300,7 +310,7 @@ double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int an
     for (int k = 0; k < used; ++k)
     {
         const float p = std::norm (bins[k]);
-        history.power[(size_t) k] = p;
+        scratch.power[(size_t) k] = p;
         energy += p;
     }
 
@@ -329,16 +339,16 @@ double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int an
     else if (history.transientFrames > 0)
     {
         --history.transientFrames;
-        followEveryBin (bins, used, g, analysisHop, history);
+        followEveryBin (bins, used, g, analysisHop, history, scratch);
     }
     else
     {
-        lockToPeaks (bins, used, g, analysisHop, history);
+        lockToPeaks (bins, used, g, analysisHop, history, scratch);
         lockedToPeaks = true;
     }
 
     std::copy (bins, bins + used, history.synthesis.begin());
     if (lockedToPeaks)
-        rememberPeakShares (history);
+        rememberPeakShares (history, scratch);
     return delay;
 }

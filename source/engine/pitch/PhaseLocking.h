@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 // What one channel of a phase vocoder remembers from its previous frame, for the bins in use.
@@ -8,17 +9,25 @@ struct PhaseLockHistory
 {
     std::vector<std::complex<float>> analysis;   // last frame's spectrum as analysed
     std::vector<std::complex<float>> synthesis;  // last frame's spectrum as sent out
-    std::vector<float> power;                    // scratch: this frame's |X|^2 per bin
-    std::vector<int> peaks;                      // scratch: this frame's peak bins
-    std::vector<std::complex<float>> rotations;  // scratch: one rotation per peak
-    std::vector<float> peakFrequencies;          // scratch: each peak's frequency, in bins
-    std::vector<std::complex<float>> peakShares; // scratch: what each peak's partial alone puts in its bin
     double previousEnergy = 0.0;
     int transientFrames = 0;     // frames still to follow a placed onset bin by bin
     bool onsetPending = false;   // an onset was seen but could not be placed inside its frame yet
 
     void allocate (int usedBins);
     void clear() noexcept;
+};
+
+// Working memory for one frame, which channels made one after the other can share.
+struct PhaseLockScratch
+{
+    std::vector<float> power;                     // this frame's |X|^2 per bin
+    std::vector<int> peaks;                       // its peak bins
+    std::vector<std::complex<float>> rotations;   // one rotation per peak
+    std::vector<float> peakFrequencies;           // each peak's frequency, in bins
+    std::vector<std::complex<float>> peakShares;  // what each peak's partial alone puts in its bin
+
+    void allocate (int usedBins);
+    std::size_t bytes() const;
 };
 
 // How frames move from analysis to synthesis: for an FFT of `fftSize`, frames are
@@ -44,4 +53,4 @@ struct PhaseLockGeometry
 // event instead of scattering it across the frame. Returns how many FFT samples the frame was
 // delayed by (circularly: samples pushed past one end come back at the other), 0 if none.
 double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& geometry, int analysisHop, double onsetOffset,
-                 PhaseLockHistory& history) noexcept;
+                 PhaseLockHistory& history, PhaseLockScratch& scratch) noexcept;

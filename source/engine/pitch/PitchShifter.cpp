@@ -80,6 +80,7 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
     }
     for (auto& history : histories)
         history.allocate (passThrough ? 0 : geometry.usedBins);
+    lockScratch.allocate (passThrough ? 0 : geometry.usedBins);
 
     allocateRings();
     reset();
@@ -153,13 +154,11 @@ std::size_t PitchShifter::memoryBytes() const
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& h = histories[(size_t) c];
-        bytes += (inputRing[(size_t) c].capacity() + analysisRing[(size_t) c].capacity()
-                  + outputRing[(size_t) c].capacity() + h.power.capacity() + h.peakFrequencies.capacity()) * sizeof (float);
-        bytes += (h.analysis.capacity() + h.synthesis.capacity() + h.rotations.capacity() + h.peakShares.capacity())
-                 * sizeof (std::complex<float>);
-        bytes += h.peaks.capacity() * sizeof (int);
+        bytes += (inputRing[(size_t) c].capacity() + analysisRing[(size_t) c].capacity() + outputRing[(size_t) c].capacity())
+                 * sizeof (float);
+        bytes += (h.analysis.capacity() + h.synthesis.capacity()) * sizeof (std::complex<float>);
     }
-    return bytes + ownScratch.bytes();
+    return bytes + lockScratch.bytes() + ownScratch.bytes();
 }
 
 void PitchShifter::reset() noexcept
@@ -293,7 +292,8 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame) noexcept
 void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept
 {
     fft.forward();
-    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onsetOffsets[(size_t) channel], histories[(size_t) channel]);
+    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onsetOffsets[(size_t) channel], histories[(size_t) channel],
+                                     lockScratch);
     fft.inverse();
 
     // A delayed frame is a shift, not a rotation: what went past one end must not come back

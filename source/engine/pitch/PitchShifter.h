@@ -79,6 +79,7 @@ private:
     FftScratch ownScratch;
     FftPlan fft;  // both channels, one after the other
     std::array<PhaseLockHistory, numChannels> histories;
+    PhaseLockScratch lockScratch;  // shared: the channels' frames are made one after the other
     std::array<double, numChannels> onsetOffsets {};  // energy centre of the frame being made
 
     // Rings indexed by absolute sample count: the input; the samples frames are cut from (the
