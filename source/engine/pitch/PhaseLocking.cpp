@@ -63,27 +63,35 @@ double fraction (double x) noexcept
     return x - std::floor (x);
 }
 
+// How far bin k's frequency lies from the bin's own, in radians per analysis hop, from how its
+// analysed phase moved since the previous frame. False when either frame holds nothing to go on.
+bool frequencyOffset (int k, std::complex<float> now, const PhaseLockGeometry& g, int analysisHop,
+                      const PhaseLockHistory& history, double& offset) noexcept
+{
+    const std::complex<float> before = history.analysis[(size_t) k];
+    if (std::norm (now) <= silentPower || std::norm (history.synthesis[(size_t) k]) <= silentPower
+        || std::norm (before) <= silentPower)
+        return false;
+
+    // The measured advance minus the bin's own advance is the offset of the frequency from the bin's.
+    const double binAdvance = twoPi * fraction ((double) k * analysisHop / g.fftSize);
+    const std::complex<float> change = now * std::conj (before);
+    offset = wrapPhase (std::atan2 ((double) change.imag(), (double) change.real()) - binAdvance);
+    return true;
+}
+
 // Where bin k's phase must be now: its previous synthesis phase advanced, over one synthesis
 // hop, by the frequency its analysed phase moved with. Returns that as a unit phasor, or zero
 // when either frame holds nothing to go on.
 std::complex<float> advancedPhase (int k, std::complex<float> now, const PhaseLockGeometry& g, int analysisHop,
-                                   const PhaseLockHistory& history, double* measuredBins = nullptr) noexcept
+                                   const PhaseLockHistory& history) noexcept
 {
-    const std::complex<float> before = history.analysis[(size_t) k];
-    const std::complex<float> sentBefore = history.synthesis[(size_t) k];
-    const float sentPower = std::norm (sentBefore);
-    if (std::norm (now) <= silentPower || sentPower <= silentPower || std::norm (before) <= silentPower)
+    double offset = 0.0;
+    if (! frequencyOffset (k, now, g, analysisHop, history, offset))
         return {};
-
-    // The measured advance minus the bin's own advance is the offset of the frequency from the
-    // bin's; the synthesis advance is the same frequency over the synthesis hop.
-    const double binAdvance = twoPi * fraction ((double) k * analysisHop / g.fftSize);
-    const std::complex<float> change = now * std::conj (before);
-    const double offset = wrapPhase (std::atan2 ((double) change.imag(), (double) change.real()) - binAdvance);
-    if (measuredBins != nullptr)
-        *measuredBins = k + offset * g.fftSize / (twoPi * analysisHop);
+    const std::complex<float> sentBefore = history.synthesis[(size_t) k];
     const double advance = twoPi * fraction ((double) k * g.synthesisHop / g.fftSize) + offset * (g.synthesisHop / analysisHop);
-    return sentBefore / std::sqrt (sentPower) * std::complex<float> ((float) std::cos (advance), (float) std::sin (advance));
+    return sentBefore / std::sqrt (std::norm (sentBefore)) * std::complex<float> ((float) std::cos (advance), (float) std::sin (advance));
 }
 
 void findPeaks (const std::vector<float>& power, int used, std::vector<int>& peaks) noexcept
@@ -182,12 +190,15 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         const int k = peaks[i];
         // A steady partial's frequency from its phase agrees with the shape of its peak; where
         // they disagree (a click passing, noise) the peak is not modelled as a partial.
-        double frequency = -1.0;
-        advancedPhase (k, bins[k], g, analysisHop, history, &frequency);
+        double offset = 0.0;
         const double fromShape = interpolatedPeak (scratch.power, used, k);
-        scratch.peakFrequencies[i] = (float) (frequency < 0.0 ? fromShape
-                                              : std::abs (frequency - fromShape) <= maxShapeDisagreement ? frequency
-                                                                                                         : notAPartial);
+        if (! frequencyOffset (k, bins[k], g, analysisHop, history, offset))
+            scratch.peakFrequencies[i] = (float) fromShape;
+        else
+        {
+            const double frequency = k + offset * g.fftSize / (twoPi * analysisHop);
+            scratch.peakFrequencies[i] = (float) (std::abs (frequency - fromShape) <= maxShapeDisagreement ? frequency : notAPartial);
+        }
     }
     // Each peak turns by what its own partial did: the skirts of its neighbours in its bin
     // would otherwise wobble its phase at their beat and modulate the whole region with it.
