@@ -2,7 +2,8 @@
 // (short window) and offline (its best) on the same signals: pitch accuracy, level and worst
 // spur of a sine, the residual of a chord after removing the expected partials, how far ticks
 // smear, where a burst arrives against the reported latency, where the notes of a plucked
-// phrase start against an ideal transposition, CPU per stereo instance, the cost of a reset,
+// phrase start against an ideal transposition (each on the tail of the one before, and each
+// alone), CPU per stereo instance, the cost of a reset,
 // and the whole bank's memory. Run by hand:
 //   build/test/bench/mirvane-shifter-bench [--quick | --shift <semitones>]
 // Instructions per sample, counted by callgrind for one shifter on two seconds of a chord:
@@ -320,6 +321,7 @@ struct Row
 {
     double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyMs, reportedLatencyMs, cpuMsPerSecond;
     double pluckOnsetMs;  // the note onset furthest from its ideal place, signed (early < 0)
+    double aloneOnsetMs;  // the same for notes played alone
 };
 
 constexpr double toneFrequency = 440.0;
@@ -416,6 +418,15 @@ Row measure (Kind kind, double sr, int semitones)
             if (std::abs (error) > std::abs (row.pluckOnsetMs) * 0.001 * sr)
                 row.pluckOnsetMs = 1000.0 * error / sr;
         }
+    }
+    for (int n = 0; n < (int) phraseNotes.size(); ++n)
+    {
+        auto s = makeShifter (kind, sr, factor);
+        const Signal note = s->run (pluckedPhrase (sr, 1.0, n));
+        const double onset = (phraseStart + phraseSpacing * n) * sr, latency = s->reportedLatency();
+        const double error = onsetNear (note, onset + latency, sr) - latency - onsetNear (pluckedPhrase (sr, factor, n), onset, sr);
+        if (std::abs (error) > std::abs (row.aloneOnsetMs) * 0.001 * sr)
+            row.aloneOnsetMs = 1000.0 * error / sr;
     }
     {
         auto s = makeShifter (kind, sr, factor);
@@ -527,8 +538,8 @@ int main (int argc, char** argv)
                                                                                     : std::vector<int> { -24, -12, -5, 7, 12, 24 };
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 48000.0, 44100.0 };
 
-    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s %8s\n", "rate", "shift", "shifter", "cents", "level",
-                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "onset ms", "CPU ms/s");
+    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s %8s %8s\n", "rate", "shift", "shifter", "cents", "level",
+                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "onset ms", "alone ms", "CPU ms/s");
     for (const double sr : rates)
         for (const int shift : shifts)
             for (const Kind kind : { Kind::ours, Kind::rubberBandRealTime, Kind::rubberBandOffline })
@@ -536,9 +547,9 @@ int main (int argc, char** argv)
                 if (quick && kind != Kind::ours)
                     continue;
                 const Row r = measure (kind, sr, shift);
-                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.1f %8.2f\n", sr / 1000.0, shift,
-                             nameOf (kind), r.centsError, r.levelDb, r.spurDb, r.chordDb, r.tickAfter10msDb, r.tick99Ms,
-                             r.latencyMs, r.reportedLatencyMs, r.pluckOnsetMs, r.cpuMsPerSecond);
+                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.1f %8.1f %8.2f\n", sr / 1000.0,
+                             shift, nameOf (kind), r.centsError, r.levelDb, r.spurDb, r.chordDb, r.tickAfter10msDb, r.tick99Ms,
+                             r.latencyMs, r.reportedLatencyMs, r.pluckOnsetMs, r.aloneOnsetMs, r.cpuMsPerSecond);
                 std::fflush (stdout);
             }
 

@@ -8,8 +8,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-// A frame whose energy is at least this many times the previous one's starts afresh.
-constexpr double onsetEnergyRatio = 2.0;
 // Bins this far below the frame's strongest bin are not peaks: they only hold leakage and noise.
 constexpr float peakFloorRelative = 1.0e-9f;
 constexpr float silentPower = 1.0e-24f;
@@ -280,7 +278,6 @@ void PhaseLockHistory::allocate (int usedBins)
 {
     analysis.assign ((size_t) usedBins, {});
     synthesis.assign ((size_t) usedBins, {});
-    previousEnergy = 0.0;
     transientFrames = 0;
     onsetPending = false;
 }
@@ -306,37 +303,29 @@ void PhaseLockHistory::clear() noexcept
 {
     std::fill (analysis.begin(), analysis.end(), std::complex<float> {});
     std::fill (synthesis.begin(), synthesis.end(), std::complex<float> {});
-    previousEnergy = 0.0;
     transientFrames = 0;
     onsetPending = false;
 }
 
-double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int analysisHop, double onsetOffset,
+double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& g, int analysisHop, FrameOnset onset,
                    PhaseLockHistory& history, PhaseLockScratch& scratch) noexcept
 {
     const int used = std::min (g.usedBins, (int) history.analysis.size());
     std::fill (bins + used, bins + g.numBins, std::complex<float> {});
 
-    double energy = 0.0;
     for (int k = 0; k < used; ++k)
-    {
-        const float p = std::norm (bins[k]);
-        scratch.power[(size_t) k] = p;
-        energy += p;
-    }
+        scratch.power[(size_t) k] = std::norm (bins[k]);
 
-    const bool onset = energy > onsetEnergyRatio * history.previousEnergy;
-    history.previousEnergy = energy;
     double delay = 0.0;
     bool lockedToPeaks = false;
-    if (onset || history.onsetPending)
+    if (onset.present)
     {
         // Until the onset's place in the stretched time falls inside this frame (it enters the
         // analysis far out at the frame's end), each frame starts afresh. Once placed, every bin
         // follows its own phase until the onset has moved out of the frame.
         std::copy (bins, bins + used, history.analysis.begin());
-        delay = moveOnset (bins, used, g, analysisHop, onsetOffset);
-        const double placed = onsetOffset + delay;
+        delay = moveOnset (bins, used, g, analysisHop, onset.offset);
+        const double placed = onset.offset + delay;
         const double half = 0.5 * g.fftSize;
         history.onsetPending = placed >= half - g.synthesisHop;
 

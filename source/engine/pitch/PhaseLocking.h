@@ -9,7 +9,6 @@ struct PhaseLockHistory
 {
     std::vector<std::complex<float>> analysis;   // last frame's spectrum as analysed
     std::vector<std::complex<float>> synthesis;  // last frame's spectrum as sent out
-    double previousEnergy = 0.0;
     int transientFrames = 0;     // frames still to follow a placed onset bin by bin
     bool onsetPending = false;   // an onset was seen but could not be placed inside its frame yet
 
@@ -41,16 +40,23 @@ struct PhaseLockGeometry
     int synthesisLength = 0;  // the centred part of each frame that reaches the output
 };
 
+// An onset the analysis found in a frame, or one found earlier whose place in the output is
+// still ahead of this frame (the caller keeps finding it while `onsetPending` is set).
+struct FrameOnset
+{
+    bool present = false;
+    double offset = 0.0;  // FFT samples from the frame's centre
+};
+
 // Moves every bin of `bins`, analysed `analysisHop` FFT samples after the previous frame, from
 // its analysed phase to the phase it must have one synthesis hop after the previous frame.
 // Partials keep each spectral peak's neighbourhood locked to the peak (identity phase
 // locking), so they stay clean instead of smearing into phasiness; each peak's own partial is
 // first separated from the skirts of its neighbours, which turn with their own peaks, so the
-// close partials of a chord do not modulate each other. A frame whose energy jumps
-// (an onset) starts afresh from its analysed phases, moved so that the onset, found
-// `onsetOffset` FFT samples from the frame's centre, lands where the stretch puts it; until the
-// onset has left the window every bin then follows its own phase, which keeps it one sharp
-// event instead of scattering it across the frame. Returns how many FFT samples the frame was
-// delayed by (circularly: samples pushed past one end come back at the other), 0 if none.
-double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& geometry, int analysisHop, double onsetOffset,
-                 PhaseLockHistory& history, PhaseLockScratch& scratch) noexcept;
+// close partials of a chord do not modulate each other. A frame holding an onset starts
+// afresh from its analysed phases, moved so that the onset lands where the stretch puts it;
+// until the onset has left the window every bin then follows its own phase, which keeps it one
+// sharp event instead of scattering it across the frame. Returns how many FFT samples the frame
+// was delayed by (circularly: samples pushed past one end come back at the other), 0 if none.
+double lockPhases (std::complex<float>* bins, const PhaseLockGeometry& geometry, int analysisHop, FrameOnset onset,
+                   PhaseLockHistory& history, PhaseLockScratch& scratch) noexcept;

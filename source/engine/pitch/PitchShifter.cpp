@@ -1,5 +1,6 @@
 #include "PitchShifter.h"
 
+#include "LevelRise.h"
 #include "engine/CubicRead.h"
 
 #include <algorithm>
@@ -19,6 +20,16 @@ constexpr double maxDownFftBlocks = 4.0;
 // Shifting up, the analysis could grow towards two blocks; beyond one and three quarters it
 // mostly costs, since frames come more often the higher the shift.
 constexpr double maxUpFftBlocks = 1.75;
+
+// A frame whose energy grows this many times over the previous one's holds an onset.
+constexpr double onsetEnergyJump = 2.0;
+// The onset lies where the level rises most, compared over a quarter block (15 ms) either side:
+// longer than the period of a low note, so its waveform does not pass for a rise.
+constexpr int onsetSpanBlocks = 4;
+// A rise smaller than this is the frame filling with a sound already there, not its start.
+constexpr double minOnsetRise = 2.0;
+// Where fewer than a span's samples follow, only a step out of silence counts.
+constexpr double riseOutOfSilence = 1000.0;
 
 std::int64_t ringSizeFor (double samples)
 {
@@ -168,6 +179,7 @@ void PitchShifter::reset() noexcept
         for (auto* ring : { &inputRing[(size_t) c], &analysisRing[(size_t) c], &outputRing[(size_t) c] })
             std::fill (ring->begin(), ring->end(), 0.0f);
         histories[(size_t) c].clear();
+        onsetTracks[(size_t) c] = {};
     }
     samplesIn = 0;
     analysisSamples = 0;
@@ -245,7 +257,7 @@ void PitchShifter::processChunk (const float* const* input, float* const* output
         const int analysisHop = (int) std::max<std::int64_t> (1, frameStart (nextFrame) - frameStart (nextFrame - 1));
         for (int c = 0; c < numChannels; ++c)
         {
-            analyseFrame (c, nextFrame);
+            analyseFrame (c, nextFrame, analysisHop);
             synthesiseFrame (c, nextFrame, analysisHop);
         }
         ++nextFrame;
@@ -271,28 +283,53 @@ void PitchShifter::resampleInput() noexcept
     }
 }
 
-void PitchShifter::analyseFrame (int channel, std::int64_t frame) noexcept
+void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHop) noexcept
 {
     const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
     const std::int64_t mask = stretchUp ? inputMask : analysisMask;
     const std::int64_t first = frameStart (frame);
     float* time = fft.timeData();
-    float energy = 0.0f, moment = 0.0f;
+    double energy = 0.0;
     for (int m = 0; m < fftSize; ++m)
     {
         const float value = ring[ringIndex (first + m, mask)] * analysisWindow[(size_t) m];
         time[m] = value;
-        energy += value * value;
-        moment += value * value * (float) m;
+        energy += (double) value * value;
     }
-    // Where the frame's energy sits: at an onset, that is where the onset is.
-    onsetOffsets[(size_t) channel] = energy > 0.0f ? (double) (moment / energy) - 0.5 * fftSize : 0.0;
+    onsets[(size_t) channel] = findOnset (channel, first, energy, analysisHop);
+}
+
+// An onset is looked for when a frame's energy jumps, and followed while its place in the
+// output is still ahead. Its place is the sample where the level rises most, not the frame's
+// energy centre: a note rings on after its start, which would pull the centre late. The search
+// starts half a hop before the centre, where samples begin to weigh more than in the frame
+// before; an onset found where the last one is expected is that one, passing through.
+FrameOnset PitchShifter::findOnset (int channel, std::int64_t first, double energy, int analysisHop) noexcept
+{
+    auto& track = onsetTracks[(size_t) channel];
+    const bool jump = energy > onsetEnergyJump * track.previousEnergy;
+    const bool pending = histories[(size_t) channel].onsetPending;
+    track.previousEnergy = energy;
+    track.offset -= analysisHop;
+    if (! jump && ! pending)
+        return {};
+
+    const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
+    const std::int64_t mask = stretchUp ? inputMask : analysisMask;
+    const int span = (int) (blockLength / onsetSpanBlocks / (stretchUp ? 1.0 : factor));
+    const LevelRise rise = strongestRise (ring.data(), mask, first, fftSize, fftSize / 2 - analysisHop / 2, span, riseOutOfSilence);
+    const double offset = rise.position - 0.5 * fftSize;
+    const bool known = track.active && std::abs (offset - track.offset) < 0.5 * span;
+    if (! pending && (known || rise.ratio < minOnsetRise))
+        return {};
+    track = { energy, offset, true };
+    return { true, offset };
 }
 
 void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept
 {
     fft.forward();
-    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onsetOffsets[(size_t) channel], histories[(size_t) channel],
+    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onsets[(size_t) channel], histories[(size_t) channel],
                                      lockScratch);
     fft.inverse();
 

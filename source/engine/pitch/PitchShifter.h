@@ -55,7 +55,8 @@ private:
     void resampleInput() noexcept;
     void findFirstFrame() noexcept;
     std::int64_t frameStart (std::int64_t frame) const noexcept;
-    void analyseFrame (int channel, std::int64_t frame) noexcept;
+    void analyseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
+    FrameOnset findOnset (int channel, std::int64_t first, double energy, int analysisHop) noexcept;
     void synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
     float readOutput (int channel, std::int64_t sample) const noexcept;
     void clearConsumedOutput (std::int64_t upTo) noexcept;
@@ -80,7 +81,17 @@ private:
     FftPlan fft;  // both channels, one after the other
     std::array<PhaseLockHistory, numChannels> histories;
     PhaseLockScratch lockScratch;  // shared: the channels' frames are made one after the other
-    std::array<double, numChannels> onsetOffsets {};  // energy centre of the frame being made
+    // What each channel knows of onsets: the energy of its last frame, and where the last onset
+    // it found lies in the frame being made, so that one onset is not taken for a new one as it
+    // passes through the following frames.
+    struct OnsetTrack
+    {
+        double previousEnergy = 0.0;
+        double offset = 0.0;
+        bool active = false;
+    };
+    std::array<OnsetTrack, numChannels> onsetTracks {};
+    std::array<FrameOnset, numChannels> onsets {};  // in the frame being made
 
     // Rings indexed by absolute sample count: the input; the samples frames are cut from (the
     // input itself shifting up, the input read `factor` samples per step shifting down); and the

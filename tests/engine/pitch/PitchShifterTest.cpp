@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,20 +60,36 @@ double frequencyOf (const std::vector<float>& x, size_t from, size_t to, double 
     return (crossings - 1) * rate / (last - first);
 }
 
-double energyCentre (const std::vector<float>& x)
+// A plucked note: six harmonics dying away, starting at `start` seconds.
+std::vector<float> pluckedNote (double frequency, double rate, double start, double seconds)
 {
-    double sum = 0.0, moment = 0.0;
-    for (size_t i = 0; i < x.size(); ++i)
+    std::vector<float> x ((size_t) (seconds * rate), 0.0f);
+    for (size_t i = (size_t) (start * rate); i < x.size(); ++i)
     {
-        sum += (double) x[i] * x[i];
-        moment += (double) x[i] * x[i] * (double) i;
+        const double t = (double) i / rate - start;
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            v += 0.25 / h * std::sin (2.0 * pi * h * frequency * t);
+        x[i] = (float) (v * std::exp (-t / 0.35));
     }
-    return moment / sum;
+    return x;
+}
+
+// Where a sound's attack is: the first millisecond that holds half the energy of its loudest.
+double attackOf (const std::vector<float>& x, double rate)
+{
+    const auto window = (size_t) (0.001 * rate);
+    std::vector<double> energy (x.size() - window);
+    for (size_t i = 0; i < energy.size(); ++i)
+        for (size_t j = i; j < i + window; ++j)
+            energy[i] += (double) x[j] * x[j];
+    const double loudest = *std::max_element (energy.begin(), energy.end());
+    return (double) (std::find_if (energy.begin(), energy.end(), [&] (double e) { return e >= 0.5 * loudest; }) - energy.begin());
 }
 } // namespace
 
 // The contract the engine relies on, over shifts and rates: the pitch is right, the level
-// kept, and a burst comes out exactly one block later.
+// kept, and a note comes out exactly one block later.
 TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
 {
     for (double rate : { 44100.0, 48000.0 })
@@ -94,14 +111,15 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
             EXPECT_NEAR (20.0 * std::log10 (rms / (0.5 / std::sqrt (2.0))), 0.0, 1.0);
             EXPECT_EQ (tone.left, tone.right);
 
-            shifter.reset();
-            std::vector<float> burst (steady (0.6), 0.0f);
-            const size_t start = steady (0.1), length = steady (0.03);
-            for (size_t i = 0; i < length; ++i)
-                burst[start + i] = (float) ((0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) length))
-                                            * std::sin (2.0 * pi * 1000.0 * (double) i / rate));
-            const auto out = run (shifter, burst);
-            EXPECT_NEAR (energyCentre (out.left) - energyCentre (burst), latency, 0.001 * rate);
+            // A plucked note attacks one block later, where its ideal transposition would: the
+            // attack is placed where the level rises, not where the note's energy sits.
+            for (double note : { 220.0, 440.0 })
+            {
+                shifter.reset();
+                const auto plucked = run (shifter, pluckedNote (note, rate, 0.1, 0.6));
+                const double ideal = attackOf (pluckedNote (note * std::pow (2.0, semitones / 12.0), rate, 0.1, 0.6), rate);
+                EXPECT_NEAR (attackOf (plucked.left, rate) - ideal, latency, 0.001 * rate) << note << " Hz";
+            }
         }
 }
 
