@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+namespace
+{
+double powerAt (const float* ring, std::int64_t mask, std::int64_t position) noexcept
+{
+    const double value = ring[(std::uint64_t) position & (std::uint64_t) mask];
+    return value * value;
+}
+} // namespace
+
 LevelRise strongestRise (const float* ring, std::int64_t mask, std::int64_t first, int length, int from, int span,
                          double edgeRatio) noexcept
 {
-    const auto power = [&] (int m)
-    {
-        const double value = ring[(std::uint64_t) (first + m) & (std::uint64_t) mask];
-        return value * value;
-    };
+    const auto power = [&] (int m) { return powerAt (ring, mask, first + m); };
     span = std::clamp (span, 1, length / 2);
     from = std::clamp (from, span, length - 1);
 
@@ -35,4 +40,24 @@ LevelRise strongestRise (const float* ring, std::int64_t mask, std::int64_t firs
         after = std::max (0.0, after - power (m) + (m + span < length ? power (m + span) : 0.0));
     }
     return best;
+}
+
+int halfRisen (const float* ring, std::int64_t mask, std::int64_t first, int length, int from, int reach, int window) noexcept
+{
+    window = std::max (1, window);
+    const int end = std::min (length, from + reach);
+    const auto windowPower = [&] (int start)
+    {
+        double sum = 0.0;
+        for (int m = start; m < std::min (end, start + window); ++m)
+            sum += powerAt (ring, mask, first + m);
+        return sum;
+    };
+    double loudest = 0.0;
+    for (int start = from; start < end; start += window)
+        loudest = std::max (loudest, windowPower (start));
+    for (int start = from; start < end; start += window)
+        if (windowPower (start) >= 0.5 * loudest)
+            return start;
+    return from;
 }

@@ -18,3 +18,8 @@ struct LevelRise
 // silence is found at its first sample rather than up to `span` before it.
 LevelRise strongestRise (const float* ring, std::int64_t mask, std::int64_t first, int length, int from, int span,
                          double edgeRatio) noexcept;
+
+// Where a sound that starts at `from` has risen halfway: the first window of `window` samples,
+// within `reach` samples of `from`, that holds half the power of the loudest window there. A
+// plucked note has risen halfway at once; a swell some way into its rise.
+int halfRisen (const float* ring, std::int64_t mask, std::int64_t first, int length, int from, int reach, int window) noexcept;

@@ -30,6 +30,9 @@ constexpr int onsetSpanBlocks = 4;
 constexpr double minOnsetRise = 2.0;
 // Where fewer than a span's samples follow, only a step out of silence counts.
 constexpr double riseOutOfSilence = 1000.0;
+// The attack is placed where the sound has risen halfway, in 1 ms windows: a plucked note's
+// start, or some way into a swell, whose body the moved frame would otherwise squeeze after it.
+constexpr int attackWindowsPerSpan = 15;
 
 std::int64_t ringSizeFor (double samples)
 {
@@ -300,10 +303,11 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHo
 }
 
 // An onset is looked for when a frame's energy jumps, and followed while its place in the
-// output is still ahead. Its place is the sample where the level rises most, not the frame's
-// energy centre: a note rings on after its start, which would pull the centre late. The search
-// starts half a hop before the centre, where samples begin to weigh more than in the frame
-// before; an onset found where the last one is expected is that one, passing through.
+// output is still ahead. It starts where the level rises most, and is placed where the sound
+// has risen halfway from there, not at the frame's energy centre: a note rings on after its
+// start, which would pull the centre late. The search starts half a hop before the centre,
+// where samples begin to weigh more than in the frame before; an onset found where the last
+// one is expected is that one, passing through.
 FrameOnset PitchShifter::findOnset (int channel, std::int64_t first, double energy, int analysisHop) noexcept
 {
     auto& track = onsetTracks[(size_t) channel];
@@ -318,7 +322,8 @@ FrameOnset PitchShifter::findOnset (int channel, std::int64_t first, double ener
     const std::int64_t mask = stretchUp ? inputMask : analysisMask;
     const int span = (int) (blockLength / onsetSpanBlocks / (stretchUp ? 1.0 : factor));
     const LevelRise rise = strongestRise (ring.data(), mask, first, fftSize, fftSize / 2 - analysisHop / 2, span, riseOutOfSilence);
-    const double offset = rise.position - 0.5 * fftSize;
+    const int attack = halfRisen (ring.data(), mask, first, fftSize, rise.position, 2 * span, span / attackWindowsPerSpan);
+    const double offset = attack - 0.5 * fftSize;
     const bool known = track.active && std::abs (offset - track.offset) < 0.5 * span;
     if (! pending && (known || rise.ratio < minOnsetRise))
         return {};

@@ -60,6 +60,17 @@ double frequencyOf (const std::vector<float>& x, size_t from, size_t to, double 
     return (crossings - 1) * rate / (last - first);
 }
 
+double energyCentre (const std::vector<float>& x)
+{
+    double sum = 0.0, moment = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        sum += (double) x[i] * x[i];
+        moment += (double) x[i] * x[i] * (double) i;
+    }
+    return moment / sum;
+}
+
 // A plucked note: six harmonics dying away, starting at `start` seconds.
 std::vector<float> pluckedNote (double frequency, double rate, double start, double seconds)
 {
@@ -89,7 +100,7 @@ double attackOf (const std::vector<float>& x, double rate)
 } // namespace
 
 // The contract the engine relies on, over shifts and rates: the pitch is right, the level
-// kept, and a note comes out exactly one block later.
+// kept, and sounds come out one block later: a note's attack exactly, a swell's energy closely.
 TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
 {
     for (double rate : { 44100.0, 48000.0 })
@@ -110,6 +121,16 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
             const double rms = std::sqrt (power / (double) (steady (0.95) - steady (0.3)));
             EXPECT_NEAR (20.0 * std::log10 (rms / (0.5 / std::sqrt (2.0))), 0.0, 1.0);
             EXPECT_EQ (tone.left, tone.right);
+
+            // A swell (a 30 ms burst) arrives one block later, squeezed a little but not moved:
+            // a moved frame keeps its shape, so it is anchored partway into the rise.
+            shifter.reset();
+            std::vector<float> burst (steady (0.6), 0.0f);
+            const size_t start = steady (0.1), length = steady (0.03);
+            for (size_t i = 0; i < length; ++i)
+                burst[start + i] = (float) ((0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) length))
+                                            * std::sin (2.0 * pi * 1000.0 * (double) i / rate));
+            EXPECT_NEAR (energyCentre (run (shifter, burst).left) - energyCentre (burst), latency, 0.004 * rate);
 
             // A plucked note attacks one block later, where its ideal transposition would: the
             // attack is placed where the level rises, not where the note's energy sits.
