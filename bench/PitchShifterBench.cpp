@@ -1,9 +1,9 @@
 // Measures our pitch shifter next to Rubber Band (R3 engine, high-quality pitch) in real time
 // (short window) and offline (its best) on the same signals: pitch accuracy, level and worst
 // spur of a sine, the residual of a chord after removing the expected partials, how far ticks
-// smear, where a burst arrives against the reported latency, where the notes of a plucked
-// phrase start against an ideal transposition (each on the tail of the one before, and each
-// alone), CPU per stereo instance, the cost of a reset,
+// smear, where a burst arrives against the reported latency, where the notes of two plucked
+// phrases arrive against an ideal transposition (each on the tails of the ones before, and
+// each alone), CPU per stereo instance, the cost of a reset,
 // and the whole bank's memory. Run by hand:
 //   build/test/bench/mirvane-shifter-bench [--quick | --shift <semitones>]
 // Instructions per sample, counted by callgrind for one shifter on two seconds of a chord:
@@ -13,6 +13,7 @@
 #include "engine/pitch/PitchShifter.h"
 #include "engine/pitch/PitchShifterBank.h"
 #include "ChordResidual.h"
+#include "NoteArrival.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -262,51 +263,54 @@ double energyCentroid (const Signal& x, size_t from, size_t to)
     return weighted / sum;
 }
 
-// A plucked phrase: decaying harmonic notes, each starting while the one before still rings,
-// its pitches multiplied by `factor` (1 for the input, the shift for the ideal transposition).
-// Notes listed in `only` alone, or all but `without`.
-const std::vector<double> phraseNotes { 196.00, 246.94, 293.66, 220.00, 329.63, 261.63, 392.00, 293.66 };
-constexpr double phraseStart = 0.4, phraseSpacing = 0.22;
-
-Signal pluckedPhrase (double sr, double factor, int only = -1, int without = -1)
+// Plucked phrases: decaying harmonic notes, each starting while the ones before still ring.
+// The second is denser: notes closer together that ring longer, so three or four sound at once.
+struct Phrase
 {
-    Signal x ((size_t) ((phraseStart + phraseSpacing * (double) phraseNotes.size() + 0.8) * sr), 0.0f);
-    for (int n = 0; n < (int) phraseNotes.size(); ++n)
+    std::vector<double> notes;
+    double spacing, decay;
+};
+const std::vector<Phrase> phrases {
+    { { 196.00, 246.94, 293.66, 220.00, 329.63, 261.63, 392.00, 293.66 }, 0.22, 0.35 },
+    { { 164.81, 207.65, 311.13, 185.00, 369.99, 233.08, 415.30, 277.18 }, 0.17, 0.6 },
+};
+constexpr double phraseStart = 0.4;
+
+double onsetOf (const Phrase& phrase, int note)
+{
+    return phraseStart + phrase.spacing * note;
+}
+
+// The phrase with its pitches multiplied by `factor` (1 for the input, the shift for the ideal
+// transposition): the notes listed in `only` alone, or all but `without`.
+Signal pluckedPhrase (const Phrase& phrase, double sr, double factor, int only = -1, int without = -1)
+{
+    Signal x ((size_t) ((onsetOf (phrase, (int) phrase.notes.size()) + 0.8) * sr), 0.0f);
+    for (int n = 0; n < (int) phrase.notes.size(); ++n)
     {
         if (n == without || (only >= 0 && n != only))
             continue;
-        const auto onset = (size_t) ((phraseStart + phraseSpacing * n) * sr);
+        const auto onset = (size_t) (onsetOf (phrase, n) * sr);
         for (size_t i = onset; i < x.size(); ++i)
         {
             const double t = (double) (i - onset) / sr;
             double v = 0.0;
             for (int h = 1; h <= 6; ++h)
-                v += 0.25 / h * std::sin (2.0 * pi * h * phraseNotes[(size_t) n] * factor * t);
-            x[i] += (float) (v * std::exp (-t / 0.35));
+                v += 0.25 / h * std::sin (2.0 * pi * h * phrase.notes[(size_t) n] * factor * t);
+            x[i] += (float) (v * std::exp (-t / phrase.decay));
         }
     }
     return x;
 }
 
-// Where a note's energy arrives in `x` (the note alone, or the phrase with it minus the phrase
-// without it), near `expected`: the first 1 ms window holding half the energy of its loudest.
-double onsetNear (const Signal& x, double expected, double sr)
+// How far a note of `phrase` arrives from where its ideal transposition does, in ms (late > 0).
+double arrivalError (const Signal& note, const Phrase& phrase, int n, double latency, double sr, double factor)
 {
-    const auto window = (size_t) (0.001 * sr);
-    const auto energyAt = [&] (size_t i) {
-        double e = 0.0;
-        for (size_t j = i; j < i + window && j < x.size(); ++j)
-            e += (double) x[j] * x[j];
-        return e;
-    };
-    const auto from = (size_t) std::max (0.0, expected - 0.03 * sr), to = (size_t) (expected + 0.04 * sr);
-    double peak = 0.0;
-    for (size_t i = from; i < to; ++i)
-        peak = std::max (peak, energyAt (i));
-    for (size_t i = from; i < to; ++i)
-        if (energyAt (i) >= 0.5 * peak)
-            return (double) i;
-    return expected;
+    const double onset = onsetOf (phrase, n) * sr;
+    const double period = 1.0 / (phrase.notes[(size_t) n] * factor);
+    const Signal ideal = pluckedPhrase (phrase, sr, factor, n);
+    const double arrived = noteArrival (note, onset + latency, ideal, onset, period, sr) - latency;
+    return 1000.0 * (arrived - noteArrival (ideal, onset, ideal, onset, period, sr)) / sr;
 }
 
 Signal difference (const Signal& a, const Signal& b)
@@ -320,7 +324,7 @@ Signal difference (const Signal& a, const Signal& b)
 struct Row
 {
     double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyMs, reportedLatencyMs, cpuMsPerSecond;
-    double pluckOnsetMs;  // the note onset furthest from its ideal place, signed (early < 0)
+    double pluckOnsetMs;  // the arrival of a note on a tail furthest from its ideal place (early < 0)
     double aloneOnsetMs;  // the same for notes played alone
 };
 
@@ -403,31 +407,31 @@ Row measure (Kind kind, double sr, int semitones)
             }
         }
     }
+    // Each note's arrival, found in what adding it to the phrase changes in the output,
+    // against the same note alone in an ideal transposition.
+    for (const Phrase& phrase : phrases)
     {
-        // Each note's onset, found in what adding it to the phrase changes in the output,
-        // against the same note alone in an ideal transposition.
         auto s = makeShifter (kind, sr, factor);
-        const Signal whole = s->run (pluckedPhrase (sr, 1.0));
+        const Signal whole = s->run (pluckedPhrase (phrase, sr, 1.0));
         const double latency = s->reportedLatency();
-        for (int n = 1; n < (int) phraseNotes.size(); ++n)
+        for (int n = 1; n < (int) phrase.notes.size(); ++n)
         {
             s = makeShifter (kind, sr, factor);
-            const Signal note = difference (whole, s->run (pluckedPhrase (sr, 1.0, -1, n)));
-            const double onset = (phraseStart + phraseSpacing * n) * sr;
-            const double error = onsetNear (note, onset + latency, sr) - latency - onsetNear (pluckedPhrase (sr, factor, n), onset, sr);
-            if (std::abs (error) > std::abs (row.pluckOnsetMs) * 0.001 * sr)
-                row.pluckOnsetMs = 1000.0 * error / sr;
+            const Signal note = difference (whole, s->run (pluckedPhrase (phrase, sr, 1.0, -1, n)));
+            const double error = arrivalError (note, phrase, n, latency, sr, factor);
+            if (std::abs (error) > std::abs (row.pluckOnsetMs))
+                row.pluckOnsetMs = error;
         }
     }
-    for (int n = 0; n < (int) phraseNotes.size(); ++n)
-    {
-        auto s = makeShifter (kind, sr, factor);
-        const Signal note = s->run (pluckedPhrase (sr, 1.0, n));
-        const double onset = (phraseStart + phraseSpacing * n) * sr, latency = s->reportedLatency();
-        const double error = onsetNear (note, onset + latency, sr) - latency - onsetNear (pluckedPhrase (sr, factor, n), onset, sr);
-        if (std::abs (error) > std::abs (row.aloneOnsetMs) * 0.001 * sr)
-            row.aloneOnsetMs = 1000.0 * error / sr;
-    }
+    for (const Phrase& phrase : phrases)
+        for (int n = 0; n < (int) phrase.notes.size(); ++n)
+        {
+            auto s = makeShifter (kind, sr, factor);
+            const Signal note = s->run (pluckedPhrase (phrase, sr, 1.0, n));
+            const double error = arrivalError (note, phrase, n, s->reportedLatency(), sr, factor);
+            if (std::abs (error) > std::abs (row.aloneOnsetMs))
+                row.aloneOnsetMs = error;
+        }
     {
         auto s = makeShifter (kind, sr, factor);
         const Signal in = tones (chord, 0.2, 10.0, sr);

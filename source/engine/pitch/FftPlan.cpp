@@ -28,10 +28,16 @@ bool isFastSize (int n)
 FftScratch::FftScratch (int capacity)
     : size (capacity)
 {
-    samples = fftwf_alloc_real ((std::size_t) size);
-    spectrum = reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((std::size_t) size / 2 + 1));
-    std::fill (samples, samples + size, 0.0f);
-    std::fill (spectrum, spectrum + size / 2 + 1, std::complex<float> {});
+    for (auto* time : { &samples, &spareSamples })
+    {
+        *time = fftwf_alloc_real ((std::size_t) size);
+        std::fill (*time, *time + size, 0.0f);
+    }
+    for (auto* bins : { &spectrum, &spareSpectrum })
+    {
+        *bins = reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((std::size_t) size / 2 + 1));
+        std::fill (*bins, *bins + size / 2 + 1, std::complex<float> {});
+    }
 }
 
 FftScratch::~FftScratch()
@@ -52,21 +58,29 @@ FftScratch& FftScratch::operator= (FftScratch&& other) noexcept
         size = std::exchange (other.size, 0);
         samples = std::exchange (other.samples, nullptr);
         spectrum = std::exchange (other.spectrum, nullptr);
+        spareSamples = std::exchange (other.spareSamples, nullptr);
+        spareSpectrum = std::exchange (other.spareSpectrum, nullptr);
     }
     return *this;
 }
 
 void FftScratch::release() noexcept
 {
-    fftwf_free (samples);
-    fftwf_free (spectrum);
-    samples = nullptr;
-    spectrum = nullptr;
+    for (auto* time : { &samples, &spareSamples })
+    {
+        fftwf_free (*time);
+        *time = nullptr;
+    }
+    for (auto* bins : { &spectrum, &spareSpectrum })
+    {
+        fftwf_free (*bins);
+        *bins = nullptr;
+    }
 }
 
 std::size_t FftScratch::bytes() const
 {
-    return (std::size_t) size * sizeof (float) + ((std::size_t) size / 2 + 1) * sizeof (std::complex<float>);
+    return 2 * ((std::size_t) size * sizeof (float) + ((std::size_t) size / 2 + 1) * sizeof (std::complex<float>));
 }
 
 FftPlan::FftPlan (int size, const FftScratch& scratch)

@@ -5,7 +5,8 @@
 
 // Aligned working memory for real FFTs of up to `capacity` samples: the time samples and the
 // spectrum. Plans made on it all work in it, so shifters that never run at the same time can
-// share one.
+// share one. A spare time buffer and spectrum of the same sizes hold what one frame's work
+// must keep while the plan's own buffers are in use.
 class FftScratch
 {
 public:
@@ -21,6 +22,8 @@ public:
     int capacity() const { return size; }
     float* time() const { return samples; }
     std::complex<float>* bins() const { return spectrum; }
+    float* spareTime() const { return spareSamples; }
+    std::complex<float>* spareBins() const { return spareSpectrum; }
     std::size_t bytes() const;
 
 private:
@@ -29,6 +32,8 @@ private:
     int size = 0;
     float* samples = nullptr;
     std::complex<float>* spectrum = nullptr;
+    float* spareSamples = nullptr;
+    std::complex<float>* spareSpectrum = nullptr;
 };
 
 // A real FFT of one size, planned on a scratch: `forward` turns the scratch's first `size()`

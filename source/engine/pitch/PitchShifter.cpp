@@ -1,10 +1,12 @@
 #include "PitchShifter.h"
 
 #include "LevelRise.h"
+#include "TailOnset.h"
 #include "engine/CubicRead.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -33,6 +35,18 @@ constexpr double riseOutOfSilence = 1000.0;
 // The attack is placed where the sound has risen halfway, in 1 ms windows: a plucked note's
 // start, or some way into a swell, whose body the moved frame would otherwise squeeze after it.
 constexpr int attackWindowsPerSpan = 15;
+// A frame whose spectrum holds this share of new energy, and several times the share its
+// recent frames held, may hold a note starting on a tail. Noise or a trembling tone renews
+// some of a frame's energy all the time; a note starting stands out against that. The usual
+// share is followed over a block.
+constexpr double tailOnsetShare = 0.1;
+constexpr double tailOnsetShareOverUsual = 3.0;
+// The predictor that finds it is fitted from an eighth of the frame up to the last hop before
+// its centre, and its error is watched in 1 ms windows (a sixtieth of a block).
+constexpr int fitStartParts = 8;
+constexpr int errorWindowsPerBlock = 60;
+// Where the splitting frame's analysis window falls below this, its samples are not divided by it.
+constexpr float leastDividedWindow = 0.05f;
 
 std::int64_t ringSizeFor (double samples)
 {
@@ -90,7 +104,10 @@ void PitchShifter::configure (int newBlockLength, int newInterval, double transp
         const bool shared = sharedScratch != nullptr && sharedScratch->capacity() >= fftSize;
         if (! shared)
             ownScratch = FftScratch (fftSize);
-        fft = FftPlan (fftSize, shared ? *sharedScratch : ownScratch);
+        const FftScratch& scratch = shared ? *sharedScratch : ownScratch;
+        fft = FftPlan (fftSize, scratch);
+        spareTime = scratch.spareTime();
+        spareBins = scratch.spareBins();
     }
     for (auto& history : histories)
         history.allocate (passThrough ? 0 : geometry.usedBins);
@@ -183,6 +200,8 @@ void PitchShifter::reset() noexcept
             std::fill (ring->begin(), ring->end(), 0.0f);
         histories[(size_t) c].clear();
         onsetTracks[(size_t) c] = {};
+        tailOnsets[(size_t) c] = {};
+        heldFrom[(size_t) c] = std::numeric_limits<std::int64_t>::min();
     }
     samplesIn = 0;
     analysisSamples = 0;
@@ -331,11 +350,64 @@ FrameOnset PitchShifter::findOnset (int channel, std::int64_t first, double ener
     return { true, offset };
 }
 
+// A note that starts on a ringing tail does not double a frame's energy. It is looked for when
+// a good share of the frame's spectrum is new, then followed until the frame that holds it in
+// the last hop before its centre: that frame places it. Onsets out of silence, and the ones
+// those leave behind, are the other detector's.
+bool PitchShifter::tailOnsetDue (int channel, std::int64_t frame, int analysisHop) noexcept
+{
+    auto& tail = tailOnsets[(size_t) channel];
+    const auto& history = histories[(size_t) channel];
+    const double share = newEnergyShare (fft.bins(), history.analysis, geometry.usedBins);
+    const bool standsOut = share >= tailOnsetShare && share >= tailOnsetShareOverUsual * tail.usualShare;
+    const double inputHop = stretchUp ? analysisHop : analysisHop * factor;
+    tail.usualShare += (share - tail.usualShare) * std::min (1.0, inputHop / blockLength);
+    if (! tail.ahead && standsOut)
+    {
+        const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
+        const std::int64_t mask = stretchUp ? inputMask : analysisMask;
+        // Looked for up to where this frame's output reaches: a note starting further on is
+        // found by a later frame, in time to be held back from the frames that would show it.
+        const double step = stretchUp ? 1.0 : 1.0 / factor;
+        const int window = std::max (1, blockLength / errorWindowsPerBlock);
+        const int searchTo = std::min (fftSize / 2 + geometry.synthesisLength / 2, fftSize - (int) std::ceil ((window + 3) * step));
+        const int start = firstUnpredicted (ring.data(), mask, frameStart (frame), fftSize / fitStartParts, fftSize / 2 - analysisHop,
+                                            searchTo, step, window, spareTime, reinterpret_cast<float*> (spareBins));
+        const double offset = start - 0.5 * fftSize;
+        const auto& track = onsetTracks[(size_t) channel];
+        const double known = 0.25 * analysisHop;
+        const bool placed = std::abs (offset - tail.lastPlaced) < known || (track.active && std::abs (offset - track.offset) < known);
+        if (start >= 0 && ! placed)
+        {
+            tail.ahead = true;
+            tail.offset = offset;
+        }
+    }
+    if (! tail.ahead || tail.offset >= 0.0)
+        return false;
+    tail.ahead = false;
+    tail.lastPlaced = tail.offset;
+    return tail.offset >= -analysisHop;
+}
+
 void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept
 {
     fft.forward();
-    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onsets[(size_t) channel], histories[(size_t) channel],
-                                     lockScratch);
+    auto& tail = tailOnsets[(size_t) channel];
+    tail.offset -= analysisHop;
+    tail.lastPlaced -= analysisHop;
+    const FrameOnset onset = onsets[(size_t) channel];
+    if (onset.present)
+        tail.ahead = false;
+    else if (tailOnsetDue (channel, frame, analysisHop))
+    {
+        synthesiseSplitFrame (channel, frame, analysisHop, { true, tail.lastPlaced });
+        return;
+    }
+    else if (tail.ahead)
+        holdBackNewEnergy (fft.bins(), histories[(size_t) channel].analysis, geometry.usedBins);
+
+    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onset, histories[(size_t) channel], lockScratch);
     fft.inverse();
 
     // A delayed frame is a shift, not a rotation: what went past one end must not come back
@@ -349,10 +421,82 @@ void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysi
     // Samples before the consumed mark were read already; their slots now hold later output.
     auto& ring = outputRing[(size_t) channel];
     const float* time = fft.timeData() + synthesisStart;
-    const std::int64_t firstPosition = frame * interval + gridOffset - fftSize / 2 + synthesisStart;
+    const std::int64_t firstPosition = synthesisPosition (frame);
     const int synthesisLength = (int) synthesisWindow.size();
-    for (int i = (int) std::clamp<std::int64_t> (outputCleared - firstPosition, 0, synthesisLength); i < synthesisLength; ++i)
+    const std::int64_t from = std::max (outputCleared, heldFrom[(size_t) channel]);
+    for (int i = (int) std::clamp<std::int64_t> (from - firstPosition, 0, synthesisLength); i < synthesisLength; ++i)
         ring[ringIndex (firstPosition + i, outputMask)] += time[i] * synthesisWindow[(size_t) i];
+}
+
+// The frame that places a note starting on a ringing tail. Up to the onset it is made like any
+// other frame, with the new note held back; from the onset on it starts afresh from its
+// analysed phases, moved so that the onset lands where the stretch puts it, and holds the
+// output alone until the frames after it take over. So no frame carries the note ahead of its
+// attack, and none carries the tail's old phases past it: the tail changes phase under the
+// attack, where it is not heard.
+void PitchShifter::synthesiseSplitFrame (int channel, std::int64_t frame, int analysisHop, FrameOnset onset) noexcept
+{
+    auto& history = histories[(size_t) channel];
+    const int numBins = fftSize / 2 + 1;
+    std::copy (fft.bins(), fft.bins() + numBins, spareBins);
+    holdBackNewEnergy (fft.bins(), history.analysis, geometry.usedBins);
+    lockPhases (fft.bins(), geometry, analysisHop, {}, history, lockScratch);
+    fft.inverse();
+    std::copy (fft.timeData(), fft.timeData() + fftSize, spareTime);
+
+    std::copy (spareBins, spareBins + numBins, fft.bins());
+    const double delay = lockPhases (fft.bins(), geometry, analysisHop, onset, history, lockScratch);
+    fft.inverse();
+    const float* restarted = fft.timeData();
+
+    auto& ring = outputRing[(size_t) channel];
+    const std::int64_t firstPosition = synthesisPosition (frame);
+    const int synthesisLength = (int) synthesisWindow.size();
+    const int centre = fftSize / 2 - synthesisStart;
+    const int onsetAt = std::clamp (centre + (int) std::ceil (onset.offset * geometry.synthesisHop / analysisHop), 0, centre);
+    heldFrom[(size_t) channel] = firstPosition + onsetAt;
+    const int reach = synthesisLength / interval + 1;
+    for (int i = (int) std::clamp<std::int64_t> (outputCleared - firstPosition, 0, synthesisLength); i < synthesisLength; ++i)
+    {
+        const int offset = i - centre;
+        const int m = synthesisStart + i;
+        auto& out = ring[ringIndex (firstPosition + i, outputMask)];
+        if (i < onsetAt)
+        {
+            // This frame also stands in for the frames after it, which leave this part out.
+            double later = 0.0;
+            for (int q = 1; q <= reach; ++q)
+                later += overlapWeight (offset - q * interval);
+            const float window = analysisWindow[(size_t) m];
+            const double standIn = window > leastDividedWindow ? later / (window * fftSize) : 0.0;
+            out += (float) (spareTime[m] * (synthesisWindow[(size_t) i] + standIn));
+        }
+        else
+        {
+            // Everything the frames before it put here is replaced by the restarted signal,
+            // at the weight of this frame and all before it.
+            double share = 0.0;
+            for (int q = 0; q <= reach; ++q)
+                share += overlapWeight (offset + q * interval);
+            const double window = 0.5 - 0.5 * std::cos (twoPi * (m - delay) / fftSize);
+            out = window > leastDividedWindow ? (float) (restarted[m] / (window * fftSize) * share) : restarted[m] * synthesisWindow[(size_t) i];
+        }
+    }
+}
+
+// How much a frame contributes to the output `offset` samples from its centre.
+double PitchShifter::overlapWeight (int offset) const noexcept
+{
+    const int i = offset + fftSize / 2 - synthesisStart;
+    if (i < 0 || i >= (int) synthesisWindow.size())
+        return 0.0;
+    return (double) analysisWindow[(size_t) (fftSize / 2 + offset)] * synthesisWindow[(size_t) i] * fftSize;
+}
+
+// The output-buffer position of a frame's first synthesised sample.
+std::int64_t PitchShifter::synthesisPosition (std::int64_t frame) const noexcept
+{
+    return frame * interval + gridOffset - fftSize / 2 + synthesisStart;
 }
 
 float PitchShifter::readOutput (int channel, std::int64_t sample) const noexcept

@@ -57,7 +57,11 @@ private:
     std::int64_t frameStart (std::int64_t frame) const noexcept;
     void analyseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
     FrameOnset findOnset (int channel, std::int64_t first, double energy, int analysisHop) noexcept;
+    bool tailOnsetDue (int channel, std::int64_t frame, int analysisHop) noexcept;
     void synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
+    void synthesiseSplitFrame (int channel, std::int64_t frame, int analysisHop, FrameOnset onset) noexcept;
+    double overlapWeight (int offset) const noexcept;
+    std::int64_t synthesisPosition (std::int64_t frame) const noexcept;
     float readOutput (int channel, std::int64_t sample) const noexcept;
     void clearConsumedOutput (std::int64_t upTo) noexcept;
 
@@ -92,6 +96,22 @@ private:
     };
     std::array<OnsetTrack, numChannels> onsetTracks {};
     std::array<FrameOnset, numChannels> onsets {};  // in the frame being made
+
+    // A note found starting on a ringing tail, followed until the frame that places it.
+    struct TailOnset
+    {
+        bool ahead = false;           // found, not placed yet
+        double offset = 0.0;          // from the centre of the frame being made
+        double lastPlaced = -1.0e12;  // the last one placed, from the same centre
+        double usualShare = 0.0;      // of new energy in recent frames
+    };
+    std::array<TailOnset, numChannels> tailOnsets {};
+    // The frame that places a tail onset holds the output from it on; frames after it add
+    // nothing before this output-buffer position.
+    std::array<std::int64_t, numChannels> heldFrom {};
+    // A spare time buffer and spectrum, from the FFT scratch: a splitting frame is made twice.
+    float* spareTime = nullptr;
+    std::complex<float>* spareBins = nullptr;
 
     // Rings indexed by absolute sample count: the input; the samples frames are cut from (the
     // input itself shifting up, the input read `factor` samples per step shifting down); and the

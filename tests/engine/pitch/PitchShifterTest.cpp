@@ -1,5 +1,6 @@
 #include "engine/pitch/PitchShifter.h"
 #include "ChordResidual.h"
+#include "NoteArrival.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,25 @@ std::vector<float> pluckedNote (double frequency, double rate, double start, dou
     return x;
 }
 
+// A plucked phrase: each note starts while the ones before it still ring. With its pitches
+// multiplied by `factor`; the note `only` alone, or all but the note `without`.
+const std::vector<double> phraseNotes { 196.00, 246.94, 293.66, 220.00, 329.63 };
+constexpr double phraseStart = 0.4, phraseSpacing = 0.22;
+
+std::vector<float> pluckedPhrase (double rate, double factor, int only = -1, int without = -1)
+{
+    const double seconds = phraseStart + phraseSpacing * (double) phraseNotes.size() + 0.3;
+    std::vector<float> x ((size_t) (seconds * rate), 0.0f);
+    for (int n = 0; n < (int) phraseNotes.size(); ++n)
+        if (n != without && (only < 0 || n == only))
+        {
+            const auto note = pluckedNote (phraseNotes[(size_t) n] * factor, rate, phraseStart + phraseSpacing * n, seconds);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] += note[i];
+        }
+    return x;
+}
+
 // Where a sound's attack is: the first millisecond that holds half the energy of its loudest.
 double attackOf (const std::vector<float>& x, double rate)
 {
@@ -140,6 +160,30 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
                 const auto plucked = run (shifter, pluckedNote (note, rate, 0.1, 0.6));
                 const double ideal = attackOf (pluckedNote (note * std::pow (2.0, semitones / 12.0), rate, 0.1, 0.6), rate);
                 EXPECT_NEAR (attackOf (plucked.left, rate) - ideal, latency, 0.001 * rate) << note << " Hz";
+            }
+
+            // Up to an octave either way, a note that starts while others still ring arrives
+            // where its ideal transposition does: neither smeared ahead of its attack nor late.
+            // What adding the note changes in the output is held against the note alone.
+            if (std::abs (semitones) <= 12)
+            {
+                const double factor = std::pow (2.0, semitones / 12.0);
+                shifter.reset();
+                const auto whole = run (shifter, pluckedPhrase (rate, 1.0)).left;
+                for (int n = 1; n < (int) phraseNotes.size(); ++n)
+                {
+                    shifter.reset();
+                    const auto without = run (shifter, pluckedPhrase (rate, 1.0, -1, n)).left;
+                    std::vector<float> added (whole.size());
+                    for (size_t i = 0; i < added.size(); ++i)
+                        added[i] = whole[i] - without[i];
+                    const auto ideal = pluckedPhrase (rate, factor, n);
+                    const double onset = (phraseStart + phraseSpacing * n) * rate;
+                    const double period = 1.0 / (phraseNotes[(size_t) n] * factor);
+                    const double arrival = noteArrival (added, onset + latency, ideal, onset, period, rate) - latency;
+                    EXPECT_NEAR (arrival, noteArrival (ideal, onset, ideal, onset, period, rate), 0.002 * rate)
+                        << phraseNotes[(size_t) n] << " Hz on a tail";
+                }
             }
         }
 }
