@@ -38,9 +38,10 @@ constexpr int attackWindowsPerSpan = 15;
 // A frame whose spectrum holds this share of new energy, and several times the share its
 // recent frames held, may hold a note starting on a tail. Noise or a trembling tone renews
 // some of a frame's energy all the time; a note starting stands out against that. The usual
-// share is followed over a block.
+// share is followed over a block. The share is for frames a frame interval of input apart:
+// frames that come more often (shifting up) each see less of the note arrive.
 constexpr double tailOnsetShare = 0.1;
-constexpr double tailOnsetShareOverUsual = 3.0;
+constexpr double tailOnsetShareOverUsual = 2.0;
 // The predictor that finds it is fitted from an eighth of the frame up to the last hop before
 // its centre, and its error is watched in 1 ms windows (a sixtieth of a block).
 constexpr int fitStartParts = 8;
@@ -359,18 +360,20 @@ bool PitchShifter::tailOnsetDue (int channel, std::int64_t frame, int analysisHo
     auto& tail = tailOnsets[(size_t) channel];
     const auto& history = histories[(size_t) channel];
     const double share = newEnergyShare (fft.bins(), history.analysis, geometry.usedBins);
-    const bool standsOut = share >= tailOnsetShare && share >= tailOnsetShareOverUsual * tail.usualShare;
     const double inputHop = stretchUp ? analysisHop : analysisHop * factor;
+    const bool standsOut = share >= tailOnsetShare * inputHop / interval && share >= tailOnsetShareOverUsual * tail.usualShare;
     tail.usualShare += (share - tail.usualShare) * std::min (1.0, inputHop / blockLength);
-    if (! tail.ahead && standsOut)
+    // Right after a placed onset the new energy is still that onset's.
+    const bool justPlaced = tail.lastPlaced > -0.5 * geometry.synthesisLength;
+    if (! tail.ahead && standsOut && ! justPlaced)
     {
         const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
         const std::int64_t mask = stretchUp ? inputMask : analysisMask;
         // Looked for up to where this frame's output reaches: a note starting further on is
         // found by a later frame, in time to be held back from the frames that would show it.
-        const double step = stretchUp ? 1.0 : 1.0 / factor;
+        const int step = stretchUp ? 1 : (int) (1.0 / factor);
         const int window = std::max (1, blockLength / errorWindowsPerBlock);
-        const int searchTo = std::min (fftSize / 2 + geometry.synthesisLength / 2, fftSize - (int) std::ceil ((window + 3) * step));
+        const int searchTo = std::min (fftSize / 2 + geometry.synthesisLength / 2, fftSize - (window + 1) * step);
         const int start = firstUnpredicted (ring.data(), mask, frameStart (frame), fftSize / fitStartParts, fftSize / 2 - analysisHop,
                                             searchTo, step, window, spareTime, reinterpret_cast<float*> (spareBins));
         const double offset = start - 0.5 * fftSize;
@@ -446,6 +449,10 @@ void PitchShifter::synthesiseSplitFrame (int channel, std::int64_t frame, int an
 
     std::copy (spareBins, spareBins + numBins, fft.bins());
     const double delay = lockPhases (fft.bins(), geometry, analysisHop, onset, history, lockScratch);
+    // The frames after this one follow the onset bin by bin only while their output overlaps
+    // this one's; shifting down, none reaches back to the onset, and they lock to their peaks
+    // at once. Following costs a rotation per bin, where locking costs one per peak.
+    history.transientFrames = stretchUp ? std::min (history.transientFrames, geometry.synthesisLength / interval) : 0;
     fft.inverse();
     const float* restarted = fft.timeData();
 
@@ -478,10 +485,20 @@ void PitchShifter::synthesiseSplitFrame (int channel, std::int64_t frame, int an
             double share = 0.0;
             for (int q = 0; q <= reach; ++q)
                 share += overlapWeight (offset + q * interval);
-            const double window = 0.5 - 0.5 * std::cos (twoPi * (m - delay) / fftSize);
+            const float window = windowAt (m - delay);
             out = window > leastDividedWindow ? (float) (restarted[m] / (window * fftSize) * share) : restarted[m] * synthesisWindow[(size_t) i];
         }
     }
+}
+
+// The analysis window at a fractional position, between its tabulated samples.
+float PitchShifter::windowAt (double position) const noexcept
+{
+    const double clamped = std::clamp (position, 0.0, (double) fftSize - 1.0);
+    const auto below = (size_t) clamped;
+    const auto above = std::min (below + 1, (size_t) fftSize - 1);
+    const auto t = (float) (clamped - (double) below);
+    return analysisWindow[below] + t * (analysisWindow[above] - analysisWindow[below]);
 }
 
 // How much a frame contributes to the output `offset` samples from its centre.

@@ -61,6 +61,7 @@ private:
     void synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
     void synthesiseSplitFrame (int channel, std::int64_t frame, int analysisHop, FrameOnset onset) noexcept;
     double overlapWeight (int offset) const noexcept;
+    float windowAt (double position) const noexcept;
     std::int64_t synthesisPosition (std::int64_t frame) const noexcept;
     float readOutput (int channel, std::int64_t sample) const noexcept;
     void clearConsumedOutput (std::int64_t upTo) noexcept;
