@@ -412,14 +412,7 @@ void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysi
 
     const double delay = lockPhases (fft.bins(), geometry, analysisHop, onset, histories[(size_t) channel], lockScratch);
     fft.inverse();
-
-    // A delayed frame is a shift, not a rotation: what went past one end must not come back
-    // at the other.
-    float* shifted = fft.timeData();
-    if (delay > 0.0)
-        std::fill (shifted, shifted + (int) std::min<double> (fftSize, std::ceil (delay)), 0.0f);
-    else if (delay < 0.0)
-        std::fill (shifted + (int) std::max<double> (0.0, fftSize + std::floor (delay)), shifted + fftSize, 0.0f);
+    clearWrapped (delay);
 
     // Samples before the consumed mark were read already; their slots now hold later output.
     auto& ring = outputRing[(size_t) channel];
@@ -454,6 +447,7 @@ void PitchShifter::synthesiseSplitFrame (int channel, std::int64_t frame, int an
     // at once. Following costs a rotation per bin, where locking costs one per peak.
     history.transientFrames = stretchUp ? std::min (history.transientFrames, geometry.synthesisLength / interval) : 0;
     fft.inverse();
+    clearWrapped (delay);
     const float* restarted = fft.timeData();
 
     auto& ring = outputRing[(size_t) channel];
@@ -489,6 +483,17 @@ void PitchShifter::synthesiseSplitFrame (int channel, std::int64_t frame, int an
             out = window > leastDividedWindow ? (float) (restarted[m] / (window * fftSize) * share) : restarted[m] * synthesisWindow[(size_t) i];
         }
     }
+}
+
+// A delayed frame is a shift, not a rotation: what went past one end must not come back at
+// the other.
+void PitchShifter::clearWrapped (double delay) noexcept
+{
+    float* shifted = fft.timeData();
+    if (delay > 0.0)
+        std::fill (shifted, shifted + (int) std::min<double> (fftSize, std::ceil (delay)), 0.0f);
+    else if (delay < 0.0)
+        std::fill (shifted + (int) std::max<double> (0.0, fftSize + std::floor (delay)), shifted + fftSize, 0.0f);
 }
 
 // The analysis window at a fractional position, between its tabulated samples.

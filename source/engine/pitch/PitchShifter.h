@@ -12,12 +12,14 @@
 // input sample, delays everything by exactly one block (its input plus output latency), never
 // allocates or locks once configured, and is silent again after reset().
 //
-// Inside it is a phase vocoder with identity phase locking (see lockPhases). Shifting up, it
-// stretches the input in time and reads the stretch back faster; shifting down, it reads the
-// input slower and squeezes the frames of that back together. Either way the analysis windows
-// are sized so that every frame has all its input before the first output it adds to is due,
-// one block after that output's input arrived: that is what keeps the latency at one block for
-// every factor.
+// Inside it is a phase vocoder with identity phase locking (see lockPhases). Onsets keep
+// their place: one out of silence restarts the frames that hold it; one on a ringing tail,
+// found by what a predictor of the tail misses, is placed by a single frame that splits at it
+// (see synthesiseSplitFrame). Shifting up, it stretches the input in time and reads the
+// stretch back faster; shifting down, it reads the input slower and squeezes the frames of
+// that back together. Either way the analysis windows are sized so that every frame has all
+// its input before the first output it adds to is due, one block after that output's input
+// arrived: that is what keeps the latency at one block for every factor.
 class PitchShifter
 {
 public:
@@ -62,6 +64,7 @@ private:
     void synthesiseSplitFrame (int channel, std::int64_t frame, int analysisHop, FrameOnset onset) noexcept;
     double overlapWeight (int offset) const noexcept;
     float windowAt (double position) const noexcept;
+    void clearWrapped (double delay) noexcept;
     std::int64_t synthesisPosition (std::int64_t frame) const noexcept;
     float readOutput (int channel, std::int64_t sample) const noexcept;
     void clearConsumedOutput (std::int64_t upTo) noexcept;

@@ -87,8 +87,8 @@ int firstUnpredicted (const float* ring, std::int64_t mask, std::int64_t first, 
         base += errors[j];
     const double threshold = errorRise * base / (fitLength - baseFrom);
 
-    // A sound starting makes the error jump; partials that drift from the fit (a vibrato, a
-    // tremolo) make it grow smoothly, and are not taken for one.
+    // A sound starting makes the error jump; partials that drift from the fit (a glide, a wide
+    // vibrato) make it grow smoothly, and are not taken for one.
     double sum = 0.0, before = 0.0;
     for (int j = fitLength - (windowsBefore + 1) * window; j < fitLength - window; ++j)
         before += errors[std::max (j, baseFrom)];

@@ -9,7 +9,7 @@
 // started; a linear predictor fitted to the ringing before it says where.
 
 // The share of a frame's power in bins whose power grew by more than a third since the
-// previous frame's analysis (`previous`), counting only the growth; from every other bin.
+// previous frame's analysis (`previous`), counting only the growth; read from every fourth bin.
 double newEnergyShare (const std::complex<float>* bins, const std::vector<std::complex<float>>& previous, int used) noexcept;
 
 // Holds back the new sound from a frame made before it starts: bins whose power more than
