@@ -461,26 +461,25 @@ void PitchShifter::synthesiseSplitFrame (int channel, std::int64_t frame, int an
     {
         const int offset = i - centre;
         const int m = synthesisStart + i;
+        // The frames after this one would add this much here; the frames' weights sum to one.
+        double later = 0.0;
+        for (int q = 1; q <= reach; ++q)
+            later += overlapWeight (offset - q * interval);
         auto& out = ring[ringIndex (firstPosition + i, outputMask)];
         if (i < onsetAt)
         {
-            // This frame also stands in for the frames after it, which leave this part out.
-            double later = 0.0;
-            for (int q = 1; q <= reach; ++q)
-                later += overlapWeight (offset - q * interval);
+            // This frame stands in for the frames after it, which leave this part out.
             const float window = analysisWindow[(size_t) m];
             const double standIn = window > leastDividedWindow ? later / (window * fftSize) : 0.0;
             out += (float) (spareTime[m] * (synthesisWindow[(size_t) i] + standIn));
         }
         else
         {
-            // Everything the frames before it put here is replaced by the restarted signal,
-            // at the weight of this frame and all before it.
-            double share = 0.0;
-            for (int q = 0; q <= reach; ++q)
-                share += overlapWeight (offset + q * interval);
+            // Everything the frames before it put here is replaced by the restarted signal, at
+            // the weight of this frame and all before it.
             const float window = windowAt (m - delay);
-            out = window > leastDividedWindow ? (float) (restarted[m] / (window * fftSize) * share) : restarted[m] * synthesisWindow[(size_t) i];
+            out = window > leastDividedWindow ? (float) (restarted[m] / (window * fftSize) * (1.0 - later))
+                                              : restarted[m] * synthesisWindow[(size_t) i];
         }
     }
 }
