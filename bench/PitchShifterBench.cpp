@@ -325,7 +325,8 @@ struct Row
 {
     double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyMs, reportedLatencyMs, cpuMsPerSecond;
     double pluckOnsetMs;  // the arrival of a note on a tail furthest from its ideal place (early < 0)
-    double aloneOnsetMs;  // the same for notes played alone
+    double denseOnsetMs;  // the same in the denser phrase
+    double aloneOnsetMs;  // the same for the notes of both played alone
 };
 
 constexpr double toneFrequency = 440.0;
@@ -411,6 +412,7 @@ Row measure (Kind kind, double sr, int semitones)
     // against the same note alone in an ideal transposition.
     for (const Phrase& phrase : phrases)
     {
+        double& worst = &phrase == &phrases.front() ? row.pluckOnsetMs : row.denseOnsetMs;
         auto s = makeShifter (kind, sr, factor);
         const Signal whole = s->run (pluckedPhrase (phrase, sr, 1.0));
         const double latency = s->reportedLatency();
@@ -419,8 +421,8 @@ Row measure (Kind kind, double sr, int semitones)
             s = makeShifter (kind, sr, factor);
             const Signal note = difference (whole, s->run (pluckedPhrase (phrase, sr, 1.0, -1, n)));
             const double error = arrivalError (note, phrase, n, latency, sr, factor);
-            if (std::abs (error) > std::abs (row.pluckOnsetMs))
-                row.pluckOnsetMs = error;
+            if (std::abs (error) > std::abs (worst))
+                worst = error;
         }
     }
     for (const Phrase& phrase : phrases)
@@ -542,8 +544,8 @@ int main (int argc, char** argv)
                                                                                     : std::vector<int> { -24, -12, -5, 7, 12, 24 };
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 48000.0, 44100.0 };
 
-    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s %8s %8s\n", "rate", "shift", "shifter", "cents", "level",
-                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "onset ms", "alone ms", "CPU ms/s");
+    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s %8s %8s %8s\n", "rate", "shift", "shifter", "cents", "level",
+                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "onset ms", "dense ms", "alone ms", "CPU ms/s");
     for (const double sr : rates)
         for (const int shift : shifts)
             for (const Kind kind : { Kind::ours, Kind::rubberBandRealTime, Kind::rubberBandOffline })
@@ -551,9 +553,10 @@ int main (int argc, char** argv)
                 if (quick && kind != Kind::ours)
                     continue;
                 const Row r = measure (kind, sr, shift);
-                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.1f %8.1f %8.2f\n", sr / 1000.0,
-                             shift, nameOf (kind), r.centsError, r.levelDb, r.spurDb, r.chordDb, r.tickAfter10msDb, r.tick99Ms,
-                             r.latencyMs, r.reportedLatencyMs, r.pluckOnsetMs, r.aloneOnsetMs, r.cpuMsPerSecond);
+                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.1f %8.1f %8.1f %8.2f\n",
+                             sr / 1000.0, shift, nameOf (kind), r.centsError, r.levelDb, r.spurDb, r.chordDb, r.tickAfter10msDb,
+                             r.tick99Ms, r.latencyMs, r.reportedLatencyMs, r.pluckOnsetMs, r.denseOnsetMs, r.aloneOnsetMs,
+                             r.cpuMsPerSecond);
                 std::fflush (stdout);
             }
 
