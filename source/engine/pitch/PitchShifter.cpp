@@ -308,8 +308,8 @@ void PitchShifter::resampleInput() noexcept
 
 void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHop) noexcept
 {
-    const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
-    const std::int64_t mask = stretchUp ? inputMask : analysisMask;
+    const auto& ring = framedRing (channel);
+    const std::int64_t mask = framedMask();
     const std::int64_t first = frameStart (frame);
     float* time = fft.timeData();
     double energy = 0.0;
@@ -338,8 +338,8 @@ FrameOnset PitchShifter::findOnset (int channel, std::int64_t first, double ener
     if (! jump && ! pending)
         return {};
 
-    const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
-    const std::int64_t mask = stretchUp ? inputMask : analysisMask;
+    const auto& ring = framedRing (channel);
+    const std::int64_t mask = framedMask();
     const int span = (int) (blockLength / onsetSpanBlocks / (stretchUp ? 1.0 : factor));
     const LevelRise rise = strongestRise (ring.data(), mask, first, fftSize, fftSize / 2 - analysisHop / 2, span, riseOutOfSilence);
     const int attack = halfRisen (ring.data(), mask, first, fftSize, rise.position, 2 * span, span / attackWindowsPerSpan);
@@ -367,8 +367,8 @@ bool PitchShifter::tailOnsetDue (int channel, std::int64_t frame, int analysisHo
     const bool justPlaced = tail.lastPlaced > -0.5 * geometry.synthesisLength;
     if (! tail.ahead && standsOut && ! justPlaced)
     {
-        const auto& ring = stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
-        const std::int64_t mask = stretchUp ? inputMask : analysisMask;
+        const auto& ring = framedRing (channel);
+        const std::int64_t mask = framedMask();
         // Looked for up to where this frame's output reaches: a note starting further on is
         // found by a later frame, in time to be held back from the frames that would show it.
         const int step = stretchUp ? 1 : (int) (1.0 / factor);
@@ -512,6 +512,17 @@ double PitchShifter::overlapWeight (int offset) const noexcept
     if (i < 0 || i >= (int) synthesisWindow.size())
         return 0.0;
     return (double) analysisWindow[(size_t) (fftSize / 2 + offset)] * synthesisWindow[(size_t) i] * fftSize;
+}
+
+// The samples frames are cut from: the input itself shifting up, the slowed input shifting down.
+const std::vector<float>& PitchShifter::framedRing (int channel) const noexcept
+{
+    return stretchUp ? inputRing[(size_t) channel] : analysisRing[(size_t) channel];
+}
+
+std::int64_t PitchShifter::framedMask() const noexcept
+{
+    return stretchUp ? inputMask : analysisMask;
 }
 
 // The output-buffer position of a frame's first synthesised sample.

@@ -66,6 +66,8 @@ private:
     float windowAt (double position) const noexcept;
     void clearWrapped (double delay) noexcept;
     std::int64_t synthesisPosition (std::int64_t frame) const noexcept;
+    const std::vector<float>& framedRing (int channel) const noexcept;
+    std::int64_t framedMask() const noexcept;
     float readOutput (int channel, std::int64_t sample) const noexcept;
     void clearConsumedOutput (std::int64_t upTo) noexcept;
 
