@@ -25,6 +25,30 @@ end
 local noGroup = PBD.GroupControlDisposition.NoGroup
 local fromScript = ARDOUR.TransportRequestSource.TRS_UI
 
+-- Ardour takes the copy of a URI it finds first, so the check names the library it really
+-- loaded: every libMirvane.so in this process must come from a folder on LV2_PATH.
+local function loadedFromLv2Path()
+    local allowed = os.getenv("LV2_PATH") or ""
+    local maps = io.open("/proc/self/maps", "r")
+    check(maps ~= nil, "the process's loaded libraries can be read")
+    local seen = {}
+    for line in maps:lines() do
+        local path = line:match("(/%S*/libMirvane%.so)$")
+        if path then seen[path] = true end
+    end
+    maps:close()
+    local count = 0
+    for path in pairs(seen) do
+        count = count + 1
+        local inside = false
+        for folder in allowed:gmatch("[^:]+") do
+            if path:sub(1, #folder + 1) == folder .. "/" then inside = true end
+        end
+        check(inside, "Mirvane was loaded from %s, which is on LV2_PATH (%s)", path, allowed)
+    end
+    check(count > 0, "Mirvane's library is loaded")
+end
+
 local function trackNamed(name)
     local route = Session:route_by_name(name)
     check(not route:isnil(), "the session has the track %s", name)
@@ -174,6 +198,7 @@ end
 local plugin = ARDOUR.LuaAPI.new_plugin(Session, uri, ARDOUR.PluginType.LV2, "")
 check(not plugin:isnil(), "Ardour finds Mirvane under %s", uri)
 check(source:add_processor_by_index(plugin, 0, nil, true) == 0, "Mirvane goes onto a track")
+loadedFromLv2Path()
 
 local mirvane = mirvaneOn(source)
 for id, value in pairs({ sync = 0, mode = 2, mix = 100, timeL = 100, timeR = 100, repeatsL = 3, repeatsR = 3 }) do

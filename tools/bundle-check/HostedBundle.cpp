@@ -1,5 +1,6 @@
 #include "HostedBundle.h"
 
+#include "LoadedLibraries.h"
 #include "TestArguments.h"
 
 #include "processor/MirvaneProcessor.h"
@@ -29,6 +30,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate, int bl
     auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
     if (instance == nullptr)
         ADD_FAILURE() << "could not instantiate: " << error;
+
+    if (const auto strays = loadedOutside ("Mirvane.so", juce::File (bundlePath())); ! strays.isEmpty())
+    {
+        ADD_FAILURE() << "the VST3 host loaded a copy of Mirvane that is not the build's: " << strays.joinIntoString (", ");
+        return nullptr;
+    }
     return instance;
 }
 

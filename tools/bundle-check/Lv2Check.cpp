@@ -4,9 +4,11 @@
 #include "AllocationCounter.h"
 #include "TestArguments.h"
 
+#include "lv2/ForeignCopyNotice.h"
 #include "processor/MirvaneProcessor.h"
 
 #include "HostWindow.h"
+#include "LoadedLibraries.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +24,16 @@ juce::String lv2BundlePath()
                            : juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (args[1])).getFullPathName();
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadLv2 (double rate = 48000.0, int blockSize = 512)
+constexpr const char* lv2Library = "libMirvane.so";
+
+// The plug-in as an LV2 host finds it: by its URI, in the build's folder and then `laterFolders`.
+std::unique_ptr<juce::AudioPluginInstance> findAndLoadLv2 (const juce::StringArray& laterFolders = {})
 {
-    // Only the bundle under test is on the search path.
     juce::LV2PluginFormat format;
-    format.searchPathsForPlugins (juce::FileSearchPath (juce::File (lv2BundlePath()).getParentDirectory().getFullPathName()), false);
+    juce::FileSearchPath folders (juce::File (lv2BundlePath()).getParentDirectory().getFullPathName());
+    for (const auto& folder : laterFolders)
+        folders.add (juce::File (folder));
+    format.searchPathsForPlugins (folders, false);
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, pluginUri);
     if (types.size() != 1)
@@ -35,9 +42,26 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (double rate = 48000.0, int b
         return nullptr;
     }
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
     if (instance == nullptr)
         ADD_FAILURE() << "could not instantiate: " << error;
+    return instance;
+}
+
+// JUCE's LV2 hosting always reads the default LV2 folders too (~/.lv2 among them, which the
+// test command points at an empty home), and with two copies of one URI on its path a host may
+// take either copy's library: an installed copy would quietly be tested instead of the
+// build's. So every load checks which library it got, and stops the test at once when it is
+// not the build's.
+std::unique_ptr<juce::AudioPluginInstance> loadLv2()
+{
+    auto instance = findAndLoadLv2();
+    if (const auto strays = loadedOutside (lv2Library, juce::File (lv2BundlePath())); ! strays.isEmpty())
+    {
+        ADD_FAILURE() << "the LV2 host loaded a copy of Mirvane that is not the build's: "
+                      << strays.joinIntoString (", ") << " (the build's is in " << lv2BundlePath() << ")";
+        return nullptr;
+    }
     return instance;
 }
 
@@ -227,6 +251,7 @@ TEST (Lv2Bundle, OpensTheEditor)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display: run under xvfb-run";
+    ignoreXErrors();
     auto lv2 = loadLv2();
     ASSERT_NE (lv2, nullptr);
     ASSERT_TRUE (lv2->hasEditor());
@@ -240,4 +265,39 @@ TEST (Lv2Bundle, OpensTheEditor)
     }
     editor.reset();
     pump (50);
+}
+
+// Users end up with two copies of one URI (an old build in ~/.lv2, a newer one elsewhere on
+// the path). With a second copy beside the build's, JUCE's LV2 hosting takes the plug-in's
+// library from one copy and the window's from the other. The build's window then shows which
+// copy to remove instead of the editor, and never touches the other copy's instance; when one
+// library serves both, the editor opens as usual. Either way nothing hangs.
+TEST (Lv2TwoCopies, TheEditorOpensOrSaysWhichCopyToRemove)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display: run under xvfb-run";
+    ignoreXErrors();
+    const juce::TemporaryFile folder;
+    const auto otherFolder = folder.getFile();
+    ASSERT_TRUE (otherFolder.createDirectory());
+    ASSERT_TRUE (juce::File (lv2BundlePath()).copyDirectoryTo (otherFolder.getChildFile ("Mirvane.lv2")));
+
+    auto lv2 = findAndLoadLv2 ({ otherFolder.getFullPathName() });
+    ASSERT_NE (lv2, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (lv2->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    {
+        HostWindow window (*editor);
+        pump (300);
+        const ForeignCopyNotice notice ({}, {});
+        const auto size = editor->getLocalBounds();
+        const bool showsNotice = size == notice.getLocalBounds();
+        EXPECT_TRUE (showsNotice || size == juce::Rectangle<int> (920, 750)) << size.toString().toStdString();
+        std::cout << "copies loaded: " << loadedLibraries (lv2Library).joinIntoString (", ")
+                  << (showsNotice ? "; the window shows which copy to remove\n" : "; the editor opened\n");
+    }
+    editor.reset();
+    lv2.reset();
+    pump (50);
+    otherFolder.deleteRecursively();
 }
