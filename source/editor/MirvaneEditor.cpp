@@ -7,6 +7,7 @@ namespace
 {
 constexpr int editorWidth = 920, editorHeight = 750;
 constexpr int knobWidth = 96, knobHeight = 92, captionHeight = 14;
+constexpr const char* boundParameter = "parameterId";  // the knob property naming its parameter
 
 juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& id)
 {
@@ -90,18 +91,18 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
         setupKnob (delayKnobs[(size_t) i]);
         setupKnob (repeatsKnobs[(size_t) i]);
         setLegends (repeatsKnobs[(size_t) i], "1", "64");
-        repeatsAttachments[(size_t) i] = std::make_unique<SliderAttachment> (p.apvts, "repeats" + suffix, repeatsKnobs[(size_t) i]);
+        bindKnob (repeatsKnobs[(size_t) i], repeatsAttachments[(size_t) i], "repeats" + suffix);
         setupLabel (delayLabels[(size_t) i], "DELAY " + suffix);
         setupLabel (repeatsLabels[(size_t) i], "REPEATS " + suffix);
         addAndMakeVisible (lcds[(size_t) i]);
     }
 
-    const auto singleKnob = [this, &p] (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const char* id,
+    const auto singleKnob = [this] (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const char* id,
                                         const char* minText, const char* maxText, juce::Label& caption, const char* captionText)
     {
         setupKnob (knob);
         setLegends (knob, minText, maxText);
-        attachment = std::make_unique<SliderAttachment> (p.apvts, id, knob);
+        bindKnob (knob, attachment, id);
         setupLabel (caption, captionText);
     };
     singleKnob (colorKnob, colorAttachment, "color", "0", "100", colorLabel, "COLOR");
@@ -139,6 +140,10 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
 MirvaneEditor::~MirvaneEditor()
 {
     stopTimer();
+    // A knob held while the window closes: its attachment goes without the drag's end, which
+    // would leave the host in touch for that parameter.
+    if (heldKnob != nullptr)
+        parameter (processorRef, heldKnob->getProperties()[boundParameter].toString()).endChangeGesture();
     setLookAndFeel (nullptr);
 }
 
@@ -147,7 +152,16 @@ void MirvaneEditor::setupKnob (juce::Slider& knob)
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setPopupDisplayEnabled (true, true, this, 2000);
+    knob.onDragStart = [this, &knob] { heldKnob = &knob; };
+    knob.onDragEnd = [this] { heldKnob = nullptr; };
     addAndMakeVisible (knob);
+}
+
+void MirvaneEditor::bindKnob (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id)
+{
+    attachment.reset();
+    attachment = std::make_unique<SliderAttachment> (processorRef.apvts, id, knob);
+    knob.getProperties().set (boundParameter, id);
 }
 
 void MirvaneEditor::setupLabel (juce::Label& label, const juce::String& text)
@@ -167,8 +181,11 @@ void MirvaneEditor::setLegends (juce::Slider& knob, const juce::String& minText,
 // A preset always writes both channels, linked or not.
 void MirvaneEditor::applyPreset (int index)
 {
+    const auto before = processorRef.storedShapes();
     const auto curve = makeCurvePreset ((CurvePreset) index);
     processorRef.setCurve (curve.data(), -1);
+    if (processorRef.storedShapes() != before)
+        processorRef.shapesEdited();
     repeatView.refresh();
 }
 

@@ -73,6 +73,7 @@ public:
 
 private:
     void setupKnob (juce::Slider& knob);
+    void bindKnob (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id);
     void setupLabel (juce::Label& label, const juce::String& text);
     void setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText);
     void applyPreset (int index);
@@ -84,6 +85,7 @@ private:
     int page = 0;
     juce::Rectangle<int> hintAreaShape, hintAreaEq;
     int lastLinkShape = -1;
+    juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any
     juce::Rectangle<int> panelArea;
     std::array<int, 3> dividerX {};
     int lastMode = -1, lastSync = -1;

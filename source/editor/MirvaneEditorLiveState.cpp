@@ -31,8 +31,11 @@ void MirvaneEditor::timerCallback()
         setAccent (accentForMode (mode));
     }
 
+    // A held knob keeps its binding until released: rebinding mid-drag would end a gesture
+    // that never began and leave the begun one open.
     const bool synced = syncLamp.getToggleState();
-    if ((int) synced != lastSync)
+    const bool delayKnobHeld = heldKnob == &delayKnobs[0] || heldKnob == &delayKnobs[1];
+    if ((int) synced != lastSync && ! delayKnobHeld)
     {
         lastSync = synced;
         attachDelayKnobs (synced);
@@ -85,10 +88,13 @@ void MirvaneEditor::copyShapesOnLink()
     const int linkShapes = linkShapeButton.getToggleState() ? 1 : 0;
     if (linkShapes == 1 && lastLinkShape == 0)
     {
+        const auto before = processorRef.storedShapes();
         const auto curve = processorRef.getCurve (0);
         const auto steps = processorRef.getPitch (0);
         processorRef.setCurve (curve.data(), 1);
         processorRef.setPitch (steps.data(), 1);
+        if (processorRef.storedShapes() != before)
+            processorRef.shapesEdited();
     }
     lastLinkShape = linkShapes;
 }
@@ -145,8 +151,7 @@ void MirvaneEditor::attachDelayKnobs (bool synced)
     for (int i = 0; i < 2; ++i)
     {
         auto& knob = delayKnobs[(size_t) i];
-        delayAttachments[(size_t) i].reset();
-        delayAttachments[(size_t) i] = std::make_unique<SliderAttachment> (processorRef.apvts, base + (i == 0 ? "L" : "R"), knob);
+        bindKnob (knob, delayAttachments[(size_t) i], base + (i == 0 ? "L" : "R"));
         setLegends (knob, synced ? "1/64" : "1", synced ? "1/1" : "2000");
         knob.repaint();
     }

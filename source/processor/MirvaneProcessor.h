@@ -57,6 +57,12 @@ public:
     PitchSteps getPitch (int channel) const;
     // What the engine plays and the views show, with the "Link Shape" rule applied.
     ShapeSnapshot linkedShapes() const;
+    // Both channels' drawings as stored, the right one too while linked.
+    ShapeSnapshot storedShapes() const;
+    // Tells the host that the drawing changed. The shapes are not parameters, so nothing else
+    // marks its project modified: the window calls this once per completed edit (never per
+    // mouse event), from the message thread only.
+    void shapesEdited();
 
     // The echo grid the engine plays this block; the editor calls it to show the same times.
     DelayTiming computeTiming() const;

@@ -58,3 +58,14 @@ ShapeSnapshot MirvaneProcessor::linkedShapes() const
 {
     return readLinkedShapes (levelCurves, pitchSteps, isOn (params.linkShape));
 }
+
+ShapeSnapshot MirvaneProcessor::storedShapes() const
+{
+    return readLinkedShapes (levelCurves, pitchSteps, false);
+}
+
+void MirvaneProcessor::shapesEdited()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}

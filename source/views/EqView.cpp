@@ -28,7 +28,11 @@ EqView::EqView (MirvaneProcessor& p) : processor (p)
         band = { false, bellBand, 1000.0f, 0.0f, 0.7071f, 1 };
 }
 
-EqView::~EqView() = default;
+// A window closed mid-drag still ends the drag's gestures, or the host would stay in touch.
+EqView::~EqView()
+{
+    endDrag();
+}
 
 juce::RangedAudioParameter& EqView::bandParam (int b, const juce::String& suffix) const
 {
@@ -73,6 +77,7 @@ void EqView::setSection (int s)
 {
     if (s == section)
         return;
+    endDrag();
     section = s;
     selectedBand = hoverBand = -1;
     spectrum.clear();
@@ -149,12 +154,17 @@ void EqView::mouseDrag (const juce::MouseEvent& e)
 
 void EqView::mouseUp (const juce::MouseEvent&)
 {
+    endDrag();
+    repaint();
+}
+
+void EqView::endDrag()
+{
     if (dragBand < 0)
         return;
     bandParam (dragBand, "Freq").endChangeGesture();
     bandParam (dragBand, "Gain").endChangeGesture();
     dragBand = -1;
-    repaint();
 }
 
 void EqView::mouseDoubleClick (const juce::MouseEvent& e)

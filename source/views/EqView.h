@@ -47,6 +47,8 @@ private:
     juce::RangedAudioParameter& bandParam (int b, const juce::String& suffix) const;
     void setBandParam (int b, const juce::String& suffix, float value);
     void setWithinGesture (int b, const juce::String& suffix, float value);
+    // Ends the drag's open gestures, whatever ends the drag: mouse-up, a page change, closing.
+    void endDrag();
     void showMenu (int b);
     void addBand (juce::Point<float> p);
 

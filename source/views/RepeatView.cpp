@@ -31,7 +31,25 @@ RepeatView::RepeatView (MirvaneProcessor& p) : processor (p)
     timing.spreadMs = 0.0;
 }
 
-RepeatView::~RepeatView() = default;
+// A window closed mid-stroke still tells the host about the drawing it changed.
+RepeatView::~RepeatView()
+{
+    endStroke();
+}
+
+void RepeatView::endStroke()
+{
+    if (! strokeOpen)
+        return;
+    strokeOpen = false;
+    notifyIfChanged (strokeStart);
+}
+
+void RepeatView::notifyIfChanged (const ShapeSnapshot& before)
+{
+    if (processor.storedShapes() != before)
+        processor.shapesEdited();
+}
 
 RepeatGeometry RepeatView::geometry() const
 {
@@ -76,6 +94,7 @@ void RepeatView::setPitchMode (bool pitch)
         return;
     pitchMode = pitch;
     dragging = false;
+    endStroke();
     repaint();
 }
 
@@ -102,6 +121,7 @@ void RepeatView::mouseUp (const juce::MouseEvent&)
 {
     // The line memory stays for a later Shift-click.
     dragging = false;
+    endStroke();
 }
 
 void RepeatView::mouseDown (const juce::MouseEvent& e)
@@ -112,6 +132,8 @@ void RepeatView::mouseDown (const juce::MouseEvent& e)
         return;
 
     dragging = true;
+    strokeOpen = true;
+    strokeStart = processor.storedShapes();
     lineDrag = e.mods.isShiftDown();
     editChannel = channelOf (i);
     const float v = pitchMode ? (float) geo.pitchFromY (e.position.y) : geo.levelFromY (e.position.y);
@@ -224,6 +246,7 @@ void RepeatView::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const int i = geometry().nearestTap (e.position.x);
     editChannel = i >= 0 && ! linked ? taps.taps[(size_t) i].outChannel : 0;
+    const auto before = processor.storedShapes();
 
     if (pitchMode)
     {
@@ -233,5 +256,6 @@ void RepeatView::mouseDoubleClick (const juce::MouseEvent& e)
     else
         processor.setCurve (makeCurvePreset (CurvePreset::natural).data(), writeChannel());
 
+    notifyIfChanged (before);
     refresh();
 }

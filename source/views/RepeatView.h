@@ -46,6 +46,9 @@ private:
     int writeChannel() const { return linked ? -1 : editChannel; }
     bool anchorUsable() const;
 
+    // A stroke runs from mouse-down to mouse-up; the host hears of it once, at its end.
+    void endStroke();
+    void notifyIfChanged (const ShapeSnapshot& before);
     void drawPitchStroke (int i, float v, const int* base);
     void dragLevel (int i, float v);
 
@@ -74,6 +77,8 @@ private:
     bool lastPitchMode = false;
     bool dragging = false;
     bool lineDrag = false;
+    bool strokeOpen = false;
+    ShapeSnapshot strokeStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepeatView)
 };

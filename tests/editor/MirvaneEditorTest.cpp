@@ -49,6 +49,17 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
     int begun = 0, ended = 0;
 };
+
+// Counts the notices a host gets that the state changed outside the parameters.
+struct StateNotices : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.nonParameterStateChanged ? 1 : 0;
+    }
+    int count = 0;
+};
 } // namespace
 
 TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
@@ -332,6 +343,126 @@ TEST_F (MirvaneEditorFixture, LinkShapeCopiesOnlyWhenSwitchedOn)
     EXPECT_EQ (h.processor->getCurve (1), left);
     EXPECT_EQ (h.processor->getPitch (1), steps);
     (void) e;
+}
+
+// The drawing is not a parameter: every completed edit of it tells the host once, so the host
+// marks the project modified; the mouse events inside a stroke tell it nothing.
+TEST_F (MirvaneEditorFixture, EveryShapeEditTellsTheHostOnce)
+{
+    h.set ("linkShape", 0.0f);
+    auto& e = open();
+    tick();
+    StateNotices notices;
+    h.processor->addListener (&notices);
+    auto& view = e.repeatView;
+    const auto at = [&view] (float x, float y) { return juce::Point<float> (x * (float) view.getWidth(), y * (float) view.getHeight()); };
+
+    struct Edit
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Edit edits[] = {
+        { "level stroke", [&] {
+             view.mouseDown (mouseEventAt (view, at (0.1f, 0.2f), leftHeld));
+             for (float x = 0.15f; x < 0.6f; x += 0.05f)
+                 view.mouseDrag (mouseEventAt (view, at (x, 0.6f), leftHeld));
+             EXPECT_EQ (notices.count, 0) << "nothing before the mouse is released";
+             view.mouseUp (mouseEventAt (view, at (0.6f, 0.6f)));
+         } },
+        { "pitch stroke", [&] {
+             e.setPage (1);
+             view.mouseDown (mouseEventAt (view, at (0.1f, 0.2f), leftHeld));
+             view.mouseDrag (mouseEventAt (view, at (0.5f, 0.3f), leftHeld));
+             view.mouseUp (mouseEventAt (view, at (0.5f, 0.3f)));
+         } },
+        { "double-click reset", [&] { view.mouseDoubleClick (mouseEventAt (view, at (0.1f, 0.5f), {}, 2)); } },
+        { "curve preset", [&] { e.setPage (0); click (e.presetButtons[3]); } },
+        { "link copy", [&] {
+             LevelCurve quiet;
+             quiet.fill (0.25f);
+             h.processor->setCurve (quiet.data(), 0);
+             h.set ("linkShape", 1.0f);
+             tick();
+         } },
+    };
+    for (const auto& edit : edits)
+    {
+        notices.count = 0;
+        edit.make();
+        EXPECT_EQ (notices.count, 1) << edit.name;
+    }
+
+    click (e.presetButtons[3]);
+    notices.count = 0;
+    click (e.presetButtons[3]);
+    EXPECT_EQ (notices.count, 0) << "a preset that changes nothing";
+    h.processor->removeListener (&notices);
+}
+
+// Every gesture the window begins it ends, whatever ends the drag: a window closed mid-drag
+// (band or knob), a page change mid-drag, SYNC flipped under a held delay knob.
+TEST_F (MirvaneEditorFixture, EveryGestureBegunIsEnded)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> parameters;
+        std::function<void (MirvaneEditor&)> interrupt;
+        std::function<void (MirvaneEditor&)> release;
+    };
+    const auto grabBand = [this] (MirvaneEditor& e) {
+        e.setPage (2);
+        auto& view = e.eqView;
+        view.mouseDoubleClick (mouseEventAt (view, { 300.0f, 80.0f }, {}, 2));
+        view.refresh();
+        const auto handle = EqGeometry ((float) view.getWidth(), (float) view.getHeight()).bandHandle (h.processor->getEqBands (0)[0]);
+        view.mouseDown (mouseEventAt (view, handle, leftHeld));
+        view.mouseDrag (mouseEventAt (view, handle + juce::Point<float> (30.0f, 10.0f), leftHeld));
+    };
+    const auto grabKnob = [] (juce::Slider& knob) {
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        knob.mouseDown (mouseEventAt (knob, centre, leftHeld));
+        knob.mouseDrag (mouseEventAt (knob, centre - juce::Point<float> (0.0f, 20.0f), leftHeld));
+    };
+    const auto releaseKnob = [] (juce::Slider& knob) { knob.mouseUp (mouseEventAt (knob, knob.getLocalBounds().getCentre().toFloat())); };
+
+    const Case cases[] = {
+        { "window closed mid band drag", { "pre1Freq", "pre1Gain" }, grabBand, [this] (MirvaneEditor&) { editor.reset(); } },
+        { "page changed mid band drag", { "pre1Freq", "pre1Gain" }, grabBand, [] (MirvaneEditor& e) { e.setPage (3); } },
+        { "window closed mid knob drag", { "mix" }, [&] (MirvaneEditor& e) { grabKnob (e.mixKnob); },
+          [this] (MirvaneEditor&) { editor.reset(); } },
+        { "SYNC flipped under a held delay knob", { "timeL", "divisionL" },
+          [&] (MirvaneEditor& e) {
+              grabKnob (e.delayKnobs[0]);
+              h.set ("sync", 1.0f);
+              tick();
+          },
+          [&] (MirvaneEditor& e) {
+              releaseKnob (e.delayKnobs[0]);
+              tick();
+              EXPECT_EQ (e.delayKnobs[0].getProperties()["maxText"].toString(), "1/1") << "rebound once released";
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        h.set ("sync", 0.0f);
+        h.set ("pre1On", 0.0f);
+        auto& e = open();
+        tick();
+        std::vector<GestureCounter> counters (c.parameters.size());
+        for (size_t i = 0; i < counters.size(); ++i)
+            h.processor->apvts.getParameter (c.parameters[i])->addListener (&counters[i]);
+        c.interrupt (e);
+        c.release (e);
+        for (size_t i = 0; i < counters.size(); ++i)
+        {
+            EXPECT_EQ (counters[i].begun, counters[i].ended) << c.parameters[i];
+            h.processor->apvts.getParameter (c.parameters[i])->removeListener (&counters[i]);
+        }
+        editor.reset();
+    }
 }
 
 TEST_F (MirvaneEditorFixture, ImagerLampOnlyWithSpreadZero)
