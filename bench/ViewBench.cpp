@@ -303,7 +303,7 @@ BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    useDejaVuTypefaces();
+    const DejaVuTypefaces typefaces;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

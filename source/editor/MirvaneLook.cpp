@@ -1,7 +1,6 @@
 #include "MirvaneLook.h"
 
 #include "JuceCompat.h"
-#include "Typefaces.h"
 
 #include <cmath>
 
@@ -82,11 +81,6 @@ void drawCap (juce::Graphics& g, juce::Point<float> centre, float bodyRadius)
     g.drawEllipse (cap.reduced (0.5f), 1.0f);
 }
 } // namespace
-
-MirvaneLook::MirvaneLook()
-{
-    useDejaVuTypefaces();
-}
 
 void MirvaneLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                     float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)

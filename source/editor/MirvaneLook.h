@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Palette.h"
+#include "Typefaces.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,8 +10,6 @@
 class MirvaneLook : public juce::LookAndFeel_V4
 {
 public:
-    MirvaneLook();
-
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                            bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
@@ -18,6 +17,9 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
     juce::Colour accent = Palette::accentTape;
+
+private:
+    DejaVuTypefaces typefaces;
 };
 
 // The accent of a component's look, or the Tape accent when the look is not Mirvane's.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Typefaces.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -20,6 +22,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    DejaVuTypefaces typefaces;
     juce::String headline, detail;
 };
 

@@ -544,3 +544,27 @@ TEST (MirvaneEditorWhilePlaying, AMinuteOfAudioAllocatesNothing)
     EXPECT_EQ (allocations, 0);
 #endif
 }
+
+// The window's text comes from the typefaces inside the binary: with no system font at all
+// (the test command also runs this with JUCE's font path pointed at an empty folder), the
+// title and the tab captions are still drawn.
+TEST (EditorFonts, TextIsDrawnWithoutSystemFonts)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("JUCE_FONT_PATH", {}).isNotEmpty())
+        EXPECT_TRUE (juce::Font::findAllTypefaceNames().isEmpty()) << "the system's fonts should be out of reach here";
+
+    ProcessorHarness h (48000.0, 512, 2, false);
+    MirvaneEditor editor (*h.processor);
+    const auto picture = renderComponent (editor);
+    savePicture (picture, "editor-embedded-fonts");
+    const auto litIn = [&picture] (juce::Rectangle<int> area, juce::Colour ink) {
+        int lit = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                lit += colourDistance (picture.getPixelAt (x, y), ink) < 40 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_GT (litIn ({ 16, 14, 140, 28 }, Palette::accentTape), 40) << "the title";
+    EXPECT_GT (litIn (editor.pageButtons[2].getBounds().reduced (6, 4), Palette::text), 20) << "the PRE EQ tab";
+    EXPECT_GT (litIn (editor.pageButtons[3].getBounds().reduced (6, 4), Palette::text), 20) << "the POST EQ tab";
+}

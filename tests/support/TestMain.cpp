@@ -49,7 +49,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        useDejaVuTypefaces();
+        const DejaVuTypefaces typefaces;
         result = RUN_ALL_TESTS();
     }
 

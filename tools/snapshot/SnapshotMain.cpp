@@ -88,7 +88,7 @@ int main (int argc, char** argv)
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
-    useDejaVuTypefaces();
+    const DejaVuTypefaces typefaces;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     if (! folder.createDirectory())
     {
