@@ -6,6 +6,7 @@
 #include "editor/MirvaneEditor.h"
 #include "editor/MirvaneLook.h"
 #include "editor/Typefaces.h"
+#include "OnScreen.h"
 #include "views/EqView.h"
 #include "views/RepeatView.h"
 #include "views/ScopeView.h"
@@ -120,7 +121,7 @@ struct BusyEqView
         }
 
         view.setSize (888, 240);
-        view.setVisible (true);
+        showOnScreen (view);
         juce::Random random (2);
         for (int tick = 0; tick < 10; ++tick)
             feed (random);
@@ -240,6 +241,7 @@ struct BusyWindow
             setPlain (processor, eqParamId (0, band, "Gain"), 4.0f);
         }
         editor = std::make_unique<MirvaneEditor> (processor);
+        showOnScreen (*editor);
         juce::Random random (3);
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer midi;

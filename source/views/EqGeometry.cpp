@@ -44,7 +44,13 @@ double EqGeometry::yToGain (double y) const
 juce::Point<float> EqGeometry::bandHandle (const EqBand& band) const
 {
     const float y = isGainBearing (band.type) ? gainToY (std::clamp ((double) band.gain, -dbShown, dbShown)) : plotMiddle();
-    return { freqToX (band.freq), y };
+    return { std::clamp (freqToX (band.freq), plotLeft, plotLeft + pw), y };
+}
+
+int EqGeometry::beyondEdge (const EqBand& band) const
+{
+    const float x = freqToX (band.freq);
+    return x < plotLeft ? -1 : x > plotLeft + pw ? 1 : 0;
 }
 
 int EqGeometry::bandAt (const EqBandSet& bands, juce::Point<float> p) const

@@ -25,7 +25,11 @@ public:
     float gainToY (double gainDb) const;
     double yToGain (double y) const;
 
+    // Where a band's handle is drawn and grabbed: a band beyond the plot's edge (the drag reaches
+    // 10 Hz to 30 kHz, the plot 20 Hz to 20 kHz) is pinned at that edge, so it stays reachable.
     juce::Point<float> bandHandle (const EqBand& band) const;
+    // -1 when the band lies below the plot's left edge, 1 beyond its right edge, else 0.
+    int beyondEdge (const EqBand& band) const;
     // The band whose handle is nearest to p and within reach (the lower band on a tie), or -1.
     int bandAt (const EqBandSet& bands, juce::Point<float> p) const;
 

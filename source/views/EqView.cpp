@@ -57,8 +57,7 @@ void EqView::setWithinGesture (int b, const juce::String& suffix, float value)
 
 void EqView::refresh()
 {
-    bands = processor.getEqBands (section);
-    sectionOn = isOn (processor.params.eqOn[section]);
+    rereadBands();
 
     // Both FIFOs are emptied on every tick, so neither fills up whatever page is showing.
     auto& own = section == 0 ? processor.analyserInput : processor.analyserOutput;
@@ -66,10 +65,20 @@ void EqView::refresh()
     spectrum.take (own);
     spectrum.discard (other);
 
-    if (! isVisible())
+    // Hosts hide a window without closing it: no transforms for a spectrum nobody sees.
+    if (! isShowing())
         return;
 
     spectrum.analyse();
+    repaint();
+}
+
+// Mouse edits show their result at once, but only the timer ticks analyse: the spectrum's fall
+// is a third of a decibel per tick however fast the mouse moves.
+void EqView::rereadBands()
+{
+    bands = processor.getEqBands (section);
+    sectionOn = isOn (processor.params.eqOn[section]);
     repaint();
 }
 
@@ -120,7 +129,7 @@ void EqView::mouseDown (const juce::MouseEvent& e)
     {
         setBandParam (b, "On", 0.0f);
         selectedBand = hoverBand = -1;
-        refresh();
+        rereadBands();
         return;
     }
 
@@ -129,6 +138,7 @@ void EqView::mouseDown (const juce::MouseEvent& e)
     dragStart = e.position;
     dragStartFreq = bands[(size_t) b].freq;
     dragStartGain = bands[(size_t) b].gain;
+    dragStartX = geometry().bandHandle (bands[(size_t) b]).x;
     bandParam (b, "Freq").beginChangeGesture();
     bandParam (b, "Gain").beginChangeGesture();
 }
@@ -141,15 +151,18 @@ void EqView::mouseDrag (const juce::MouseEvent& e)
     // Always from the mouse-down position, so pressing Shift mid-drag makes the handle jump.
     const auto geo = geometry();
     const float k = e.mods.isShiftDown() ? fineDragFactor : 1.0f;
-    const double x = geo.freqToX (dragStartFreq) + (e.position.x - dragStart.x) * k;
-    setWithinGesture (dragBand, "Freq", juce::jlimit (lowestHz, highestHz, (float) geo.xToFreq (x)));
+    // A band beyond the plot's edge is shown pinned there; a drag moves it from where it is shown,
+    // and back at the start the band has its old frequency again.
+    const float dx = e.position.x - dragStart.x;
+    const double x = dragStartX + dx * k;
+    setWithinGesture (dragBand, "Freq", dx == 0.0f ? dragStartFreq : juce::jlimit (lowestHz, highestHz, (float) geo.xToFreq (x)));
 
     if (isGainBearing (bands[(size_t) dragBand].type))
     {
         const double y = geo.gainToY (dragStartGain) + (e.position.y - dragStart.y) * k;
         setWithinGesture (dragBand, "Gain", juce::jlimit (-gainLimitDb, gainLimitDb, (float) geo.yToGain (y)));
     }
-    refresh();
+    rereadBands();
 }
 
 void EqView::mouseUp (const juce::MouseEvent&)
@@ -177,7 +190,7 @@ void EqView::mouseDoubleClick (const juce::MouseEvent& e)
     }
     else
         addBand (e.position);
-    refresh();
+    rereadBands();
 }
 
 // The type follows the place: cuts and shelves at the edges (a cut below the 0 dB line), bells
@@ -219,7 +232,7 @@ void EqView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
     const float q = std::pow (2.0f, perStep * wheel.deltaY) * bands[(size_t) b].q;
     setBandParam (b, "Q", juce::jlimit (0.025f, 40.0f, q));
     selectedBand = b;
-    refresh();
+    rereadBands();
 }
 
 // Menu actions run after the menu has closed; a view closed meanwhile is left alone.
@@ -232,7 +245,7 @@ juce::PopupMenu EqView::bandMenu (int b)
             if (view != nullptr)
             {
                 change (*view);
-                view->refresh();
+                view->rereadBands();
             }
         };
     };

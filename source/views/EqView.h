@@ -18,7 +18,8 @@ public:
     explicit EqView (MirvaneProcessor& p);
     ~EqView() override;
 
-    // Re-reads the bands, drains both analyser FIFOs and, while visible, analyses and repaints.
+    // One timer tick: re-reads the bands, drains both analyser FIFOs and, while the window
+    // shows the view, analyses and repaints.
     void refresh();
     // 0 for the Pre EQ, 1 for the Post EQ. A change clears the selection and the spectrum.
     void setSection (int s);
@@ -49,6 +50,8 @@ private:
     void setWithinGesture (int b, const juce::String& suffix, float value);
     // Ends the drag's open gestures, whatever ends the drag: mouse-up, a page change, closing.
     void endDrag();
+    // Shows the bands as the parameters now hold them, without touching the spectrum.
+    void rereadBands();
     void showMenu (int b);
     void addBand (juce::Point<float> p);
 
@@ -67,6 +70,7 @@ private:
     bool sectionOn = true;
     juce::Point<float> dragStart;
     float dragStartFreq = 1000.0f;
+    float dragStartX = 0.0f;
     float dragStartGain = 0.0f;
     EqSpectrum spectrum;
 

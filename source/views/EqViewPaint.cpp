@@ -15,12 +15,13 @@ constexpr float responseStep = 1.5f;   // pixels between response points
 constexpr double tiltPerOctave = 4.5;  // dB: music falls about this much per octave; the display rises to match
 constexpr double spectrumRangeDb = 90.0;
 
-// A response drawn across the plot, one point every 1.5 pixels; far-off values are kept just
+// A response drawn across the plot, one point every 1.5 pixels, up to half the sample rate
+// (beyond it the filters' response only mirrors what lies below); far-off values are kept just
 // outside the plot so the clip cuts the line where it leaves.
-juce::Path responsePath (const EqResponseCurve& response, const EqGeometry& geo)
+juce::Path responsePath (const EqResponseCurve& response, const EqGeometry& geo, double sampleRate)
 {
     juce::Path path;
-    const float right = EqGeometry::plotLeft + geo.plotWidth();
+    const float right = std::min (EqGeometry::plotLeft + geo.plotWidth(), geo.freqToX (0.5 * sampleRate));
     for (int i = 0;; ++i)
     {
         const float x = EqGeometry::plotLeft + (float) i * responseStep;
@@ -33,6 +34,17 @@ juce::Path responsePath (const EqResponseCurve& response, const EqGeometry& geo)
             path.lineTo (x, y);
     }
     return path;
+}
+
+// A band pinned at the plot's edge points past it, to where its frequency really lies.
+void paintEdgeMarker (juce::Graphics& g, juce::Point<float> handle, float radius, int side, juce::Colour colour)
+{
+    const float tip = handle.x + (float) side * (radius + 9.0f);
+    const float base = handle.x + (float) side * (radius + 3.0f);
+    juce::Path arrow;
+    arrow.addTriangle (base, handle.y - 5.0f, base, handle.y + 5.0f, tip, handle.y);
+    g.setColour (colour);
+    g.fillPath (arrow);
 }
 
 double catmullRom (double a, double b, double c, double d, double t)
@@ -161,15 +173,15 @@ void EqView::paintResponses (juce::Graphics& g, const EqGeometry& geo) const
     {
         EqBandSet alone {};
         alone[0] = bands[(size_t) focused];
-        auto tint = responsePath (EqResponseCurve (alone, sampleRate), geo);
-        tint.lineTo (right, geo.plotMiddle());
+        auto tint = responsePath (EqResponseCurve (alone, sampleRate), geo, sampleRate);
+        tint.lineTo (tint.getCurrentPosition().x, geo.plotMiddle());
         tint.lineTo (EqGeometry::plotLeft, geo.plotMiddle());
         tint.closeSubPath();
         g.setColour (bandColour (focused).withAlpha (0.18f));
         g.fillPath (tint);
     }
 
-    const auto response = responsePath (EqResponseCurve (bands, sampleRate), geo);
+    const auto response = responsePath (EqResponseCurve (bands, sampleRate), geo, sampleRate);
     const auto colour = sectionOn ? accent : Palette::dim;
     g.setColour (colour.withAlpha ((juce::uint8) 64));
     g.strokePath (response, juce::PathStrokeType (5.0f));
@@ -194,6 +206,8 @@ void EqView::paintHandles (juce::Graphics& g, const EqGeometry& geo) const
         g.setColour (Palette::background);
         g.drawText (juce::String (b + 1), juce::Rectangle<float> (h.x - r, h.y - r, 2.0f * r, 2.0f * r),
                     juce::Justification::centred, true);
+        if (const int side = geo.beyondEdge (bands[(size_t) b]); side != 0)
+            paintEdgeMarker (g, h, r, side, bandColour (b));
     }
 }
 
@@ -202,7 +216,7 @@ juce::String EqView::readoutText() const
     const int r = dragBand >= 0 ? dragBand : hoverBand;
     if (r < 0 || ! bands[(size_t) r].on)
         return {};
-    return EqViewTexts::band (bands[(size_t) r]);
+    return EqViewTexts::band (bands[(size_t) r], processor.engineSampleRate.load());
 }
 
 void EqView::paintReadout (juce::Graphics& g, const EqGeometry& geo) const

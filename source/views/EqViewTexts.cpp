@@ -33,7 +33,7 @@ juce::String typeName (int type)
     return type >= 0 && type < 8 ? names[type] : "";
 }
 
-juce::String band (const EqBand& b)
+juce::String band (const EqBand& b, double sampleRate)
 {
     auto text = typeName (b.type) + "  " + frequency (b.freq);
     if (isGainBearing (b.type))
@@ -43,6 +43,8 @@ juce::String band (const EqBand& b)
         text << "  " << (6 << slope) << " dB/oct";
     if (! (isCut (b.type) && slope == 0))
         text << "  Q " << juce::String (b.q, 2);
+    if (b.freq >= 0.5 * sampleRate)
+        text << "  (above " << frequency (0.5 * sampleRate) << " at this rate)";
     return text;
 }
 } // namespace EqViewTexts

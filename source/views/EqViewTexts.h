@@ -15,8 +15,9 @@ juce::String gainGrid (int db);
 juce::String header (int section, bool sectionOn);
 // "250 Hz", "1.00 kHz", "12.0 kHz".
 juce::String frequency (double hz);
-// "Bell  1.00 kHz  +3.0 dB  Q 0.71".
-juce::String band (const EqBand& band);
+// "Bell  1.00 kHz  +3.0 dB  Q 0.71"; a band above half the sample rate says that the rate
+// plays it at its limit: "Bell  12.0 kHz  +3.0 dB  Q 0.71  (above 4.00 kHz at this rate)".
+juce::String band (const EqBand& band, double sampleRate);
 // "Bell", "Low Shelf", ... by type index.
 juce::String typeName (int type);
 } // namespace EqViewTexts

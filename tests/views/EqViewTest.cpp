@@ -1,3 +1,4 @@
+#include "OnScreen.h"
 #include "Pictures.h"
 #include "ProcessorHarness.h"
 #include "SyntheticMouse.h"
@@ -49,7 +50,7 @@ protected:
     EqViewTest()
     {
         view.setSize (888, 240);
-        view.setVisible (true);
+        showOnScreen (view);
         view.refresh();
     }
 
@@ -277,17 +278,121 @@ TEST_F (EqViewTest, BothFifosAreDrainedEveryTickEvenWhenHidden)
         EXPECT_EQ (h.processor->analyserOutput.ready(), 0);
         EXPECT_EQ (view.analyser().level (100), section == 0 ? before : EqSpectrum::silent) << "analysed while hidden";
     }
+
+    // Visible but in no window on the screen (a host hid the plug-in's window): no analysis either.
+    EqView unseen (*h.processor);
+    unseen.setSize (888, 240);
+    unseen.setVisible (true);
+    h.processor->analyserInput.push (channels, 1, 3000);
+    unseen.refresh();
+    EXPECT_EQ (unseen.analyser().level (100), EqSpectrum::silent);
+}
+
+// Mouse edits show the bands at once, but only timer ticks analyse: the spectrum falls a third
+// of a decibel per tick however busy the mouse is.
+TEST_F (EqViewTest, OnlyTimerTicksMakeTheSpectrumFall)
+{
+    const int bin = 300;
+    std::vector<float> sine ((size_t) EqSpectrum::size);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * bin * (double) i / EqSpectrum::size);
+    const float* channels[] { sine.data() };
+    h.processor->analyserInput.push (channels, 1, (int) sine.size());
+    view.refresh();
+    const float peak = view.analyser().level (bin);
+
+    doubleClick (at (1000.0, 6.0));
+    view.mouseDown (mouseEventAt (view, handleOf (1), leftHeld));
+    for (int step = 1; step <= 20; ++step)
+        view.mouseDrag (mouseEventAt (view, handleOf (1) + juce::Point<float> ((float) step, 0.0f), leftHeld));
+    view.mouseUp (mouseEventAt (view, handleOf (1)));
+    for (int move = 0; move < 20; ++move)
+        view.mouseMove (mouseEventAt (view, { 100.0f + (float) move, 100.0f }));
+    EXPECT_EQ (view.analyser().level (bin), peak);
+    EXPECT_GT (plain ("pre1Freq"), 1000.0f) << "the drag took effect";
+
+    std::fill (sine.begin(), sine.end(), 0.0f);
+    h.processor->analyserInput.push (channels, 1, (int) sine.size());
+    view.refresh();
+    EXPECT_NEAR (view.analyser().level (bin), peak - 1.0f / 3.0f, 1.0e-4f);
+}
+
+// A band can be dragged from 10 Hz to 30 kHz, beyond the plot's 20 Hz to 20 kHz: its handle is
+// then pinned at the edge with a marker, where a click still finds it and a double-click
+// removes it.
+TEST_F (EqViewTest, BandsBeyondThePlotStayReachable)
+{
+    struct Case
+    {
+        const char* name;
+        float dragBy;
+        float expectedHz;
+    };
+    for (const auto& c : { Case { "low", -2000.0f, 10.0f }, Case { "high", 2000.0f, 30000.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        setBand (1, bellBand, 1000.0f, 6.0f);
+        const auto start = handleOf (1);
+        view.mouseDown (mouseEventAt (view, start, leftHeld));
+        view.mouseDrag (mouseEventAt (view, start + juce::Point<float> (c.dragBy, 0.0f), leftHeld));
+        view.mouseUp (mouseEventAt (view, start + juce::Point<float> (c.dragBy, 0.0f)));
+        view.refresh();
+        EXPECT_NEAR (plain ("pre1Freq"), c.expectedHz, 0.01f * c.expectedHz);
+
+        const auto handle = handleOf (1);
+        EXPECT_GE (handle.x, EqGeometry::plotLeft);
+        EXPECT_LE (handle.x, EqGeometry::plotLeft + geometry().plotWidth());
+        const auto image = renderComponent (view);
+        savePicture (image, juce::String ("eq-view-band-pinned-") + c.name);
+        EXPECT_EQ (image.getPixelAt ((int) handle.x + 5, (int) handle.y), bandColour (0)) << "drawn where it is grabbed";
+        const float markerX = handle.x + (c.dragBy < 0.0f ? -13.0f : 13.0f);
+        EXPECT_LE (colourDistance (image.getPixelAt ((int) markerX, (int) handle.y), bandColour (0)), 12) << "the edge marker";
+
+        view.mouseMove (mouseEventAt (view, handle, {}));
+        EXPECT_TRUE (view.readoutText().startsWith ("Bell")) << "found under the mouse";
+        doubleClick (handle);
+        EXPECT_EQ (plain ("pre1On"), 0.0f) << "removed";
+    }
+}
+
+// The response line ends at half the sample rate: beyond it a filter's response only mirrors
+// what lies below, and would show bells that do not exist.
+TEST_F (EqViewTest, ResponseEndsAtHalfTheSampleRate)
+{
+    const auto lineColour = view.accent.brighter (0.3f);
+    const auto geo = geometry();
+    for (const double rate : { 8000.0, 22050.0 })
+    {
+        SCOPED_TRACE (rate);
+        h.processor->engineSampleRate.store (rate);
+        setBand (1, bellBand, 1000.0f, 12.0f);
+        setBand (2, lowCutBand, 100.0f, 0.0f, 0.7071f, 2);
+        const auto image = renderComponent (view);
+        savePicture (image, "eq-view-rate-" + juce::String ((int) rate));
+        const auto lineIn = [&] (float x) {
+            for (int y = (int) EqGeometry::plotTop; y < (int) geo.plotBottom(); ++y)
+                if (colourDistance (image.getPixelAt ((int) x, y), lineColour) < 40)
+                    return true;
+            return false;
+        };
+        const float nyquistX = geo.freqToX (0.5 * rate);
+        EXPECT_TRUE (lineIn (geo.freqToX (0.25 * rate)));
+        for (float x = nyquistX + 4.0f; x < EqGeometry::plotLeft + geo.plotWidth(); x += 3.0f)
+            ASSERT_FALSE (lineIn (x)) << "a line at " << geo.xToFreq (x) << " Hz";
+    }
+    h.processor->engineSampleRate.store (h.rate);
 }
 
 TEST (EqViewTexts, ReadoutsAreWordForWord)
 {
     using namespace EqViewTexts;
     const std::vector<std::pair<juce::String, juce::String>> cases {
-        { band ({ true, bellBand, 1000.0f, 3.0f, 0.71f, 2 }), "Bell  1.00 kHz  +3.0 dB  Q 0.71" },
-        { band ({ true, highCutBand, 12000.0f, 0.0f, 0.7071f, 0 }), "High Cut  12.0 kHz  6 dB/oct" },
-        { band ({ true, notchBand, 250.0f, 0.0f, 1.0f, 2 }), "Notch  250 Hz  Q 1.00" },
-        { band ({ true, lowCutBand, 40.0f, 0.0f, 0.7071f, 3 }), "Low Cut  40 Hz  48 dB/oct  Q 0.71" },
-        { band ({ true, tiltShelfBand, 2500.0f, -4.5f, 1.0f, 2 }), "Tilt Shelf  2.50 kHz  -4.5 dB  Q 1.00" },
+        { band ({ true, bellBand, 1000.0f, 3.0f, 0.71f, 2 }, 48000.0), "Bell  1.00 kHz  +3.0 dB  Q 0.71" },
+        { band ({ true, highCutBand, 12000.0f, 0.0f, 0.7071f, 0 }, 48000.0), "High Cut  12.0 kHz  6 dB/oct" },
+        { band ({ true, notchBand, 250.0f, 0.0f, 1.0f, 2 }, 48000.0), "Notch  250 Hz  Q 1.00" },
+        { band ({ true, lowCutBand, 40.0f, 0.0f, 0.7071f, 3 }, 48000.0), "Low Cut  40 Hz  48 dB/oct  Q 0.71" },
+        { band ({ true, tiltShelfBand, 2500.0f, -4.5f, 1.0f, 2 }, 48000.0), "Tilt Shelf  2.50 kHz  -4.5 dB  Q 1.00" },
+        { band ({ true, bellBand, 12000.0f, 3.0f, 0.71f, 2 }, 8000.0), "Bell  12.0 kHz  +3.0 dB  Q 0.71  (above 4.00 kHz at this rate)" },
         { header (0, true), "PRE EQ  -  into the repeats" }, { header (1, false), "POST EQ  -  on the repeats  (off)" },
         { frequencyGrid (500.0), "500" }, { frequencyGrid (20000.0), "20k" }, { gainGrid (6), "+6 dB" }, { gainGrid (-18), "-18 dB" },
     };

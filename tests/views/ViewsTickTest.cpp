@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-// One editor tick refreshes all three views; when nothing changes it allocates nothing (the
-// EQ view still analyses while visible).
+// One editor tick refreshes all three views; when nothing changes it allocates nothing. (Off
+// the screen the EQ view skips its analysis, which the last block measures on its own: on the
+// screen the window system's repaint bookkeeping would be counted too.)
 TEST (ViewsTick, AnUneventfulTickAllocatesNothing)
 {
     ProcessorHarness h;
@@ -39,6 +40,16 @@ TEST (ViewsTick, AnUneventfulTickAllocatesNothing)
         h.processor->processBlock (block, midi);
         AllocationCounter counter;
         tick();
+        allocations += counter.count();
+    }
+
+    EqSpectrum spectrum;
+    {
+        block.setSample (0, 0, 0.5f);
+        h.processor->processBlock (block, midi);
+        AllocationCounter counter;
+        spectrum.take (h.processor->analyserInput);
+        spectrum.analyse();
         allocations += counter.count();
     }
 #if ! MIRVANE_SANITIZED

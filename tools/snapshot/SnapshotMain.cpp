@@ -6,6 +6,7 @@
 //                                  editor-pre-eq.png and editor-post-eq.png
 #include "editor/MirvaneEditor.h"
 #include "editor/Typefaces.h"
+#include "OnScreen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,8 @@ int main (int argc, char** argv)
     setBands (processor);
 
     MirvaneEditor editor (processor);
+    // On the screen, as a host shows it: the spectrum is analysed only for a window that shows.
+    showOnScreen (editor);
     const auto loop = drumLoop();
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
