@@ -29,6 +29,15 @@ int collectSameName (dl_phdr_info* info, size_t, void* data)
     }
     return 0;
 }
+
+// This library was loaded for its window alone, so the host unloads it when the window
+// closes, while JUCE's threads in it may still run: it stays loaded for the process's life.
+void keepThisLibraryLoaded()
+{
+    const auto own = thisLibrary();
+    if (own.existsAsFile())
+        dlopen (own.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 } // namespace
 
 juce::StringArray loadedCopiesOfThisLibrary()
@@ -55,6 +64,7 @@ ForeignCopyNotice::ForeignCopyNotice (const juce::String& otherCopy, const juce:
 
 std::unique_ptr<ForeignCopyNotice> ForeignCopyNotice::forThisProcess()
 {
+    keepThisLibraryLoaded();
     const auto copies = loadedCopiesOfThisLibrary();
     return std::make_unique<ForeignCopyNotice> (copies.size() > 1 ? copies[1] : juce::String(), copies[0]);
 }
