@@ -298,6 +298,30 @@ void editorOpen (benchmark::State& state)
 }
 } // namespace
 
+// The largest stroke step: all 128 level points and 64 pitch steps of both channels changed,
+// undone and redone (one iteration is one undo and one redo), with a host listening.
+void historyUndoRedoStroke (benchmark::State& state)
+{
+    MirvaneProcessor processor;
+    const auto before = processor.storedShapes();
+    LevelCurve curve;
+    PitchSteps steps;
+    for (int i = 0; i < curvePointCount; ++i)
+        curve[(size_t) i] = (float) (i % 17) / 17.0f;
+    for (int i = 0; i < pitchSlotCount; ++i)
+        steps[(size_t) i] = i % 25 - 12;
+    processor.setCurve (curve.data(), -1);
+    processor.setPitch (steps.data(), -1);
+    processor.shapesEdited ("level stroke", before);
+    for (auto _ : state)
+    {
+        processor.history.undo();
+        processor.history.redo();
+    }
+    state.counters["bytes per step"] = (double) processor.history.bytes();
+}
+
+BENCHMARK (historyUndoRedoStroke)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorIdleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorPaint)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);

@@ -54,6 +54,22 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
         addAndMakeVisible (button);
     }
 
+    // Undo and redo sit in the header, left of the mode selector.
+    undoButton.setButtonText (juce::String::fromUTF8 ("\xe2\x86\xb6"));
+    redoButton.setButtonText (juce::String::fromUTF8 ("\xe2\x86\xb7"));
+    undoButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    redoButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    undoButton.onClick = [this] { processorRef.history.undo(); };
+    redoButton.onClick = [this] { processorRef.history.redo(); };
+    for (auto* button : { &undoButton, &redoButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        addAndMakeVisible (button);
+    }
+    // Keys reach the window once it has the focus, which any click into it gives.
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+
     hintLabel.setJustificationType (juce::Justification::centredRight);
     hintLabel.setFont (compat::font (11.5f));
     hintLabel.setMinimumHorizontalScale (1.0f);
@@ -184,8 +200,7 @@ void MirvaneEditor::applyPreset (int index)
     const auto before = processorRef.storedShapes();
     const auto curve = makeCurvePreset ((CurvePreset) index);
     processorRef.setCurve (curve.data(), -1);
-    if (processorRef.storedShapes() != before)
-        processorRef.shapesEdited();
+    processorRef.shapesEdited (presetButtons[(size_t) index].getButtonText() + " curve", before);
     repeatView.refresh();
 }
 
@@ -219,6 +234,9 @@ void MirvaneEditor::resized()
 
     auto header = area.removeFromTop (52);
     modeButtons.setBounds (header.removeFromRight (std::min (240, c)).reduced (0, 12));
+    header.removeFromRight (std::min (12, header.getWidth()));
+    redoButton.setBounds (header.removeFromRight (std::min (34, header.getWidth())).reduced (0, 12));
+    undoButton.setBounds (header.removeFromRight (std::min (34, header.getWidth())).reduced (0, 12));
 
     const auto viewRow = area.removeFromTop (240);
     repeatView.setBounds (viewRow);
@@ -285,6 +303,48 @@ void MirvaneEditor::resized()
     spreadButtons.setBounds (G + 3, y0 + 145, 52, 66);
     imagerLabel.setBounds (G + 55, y0 + 129, 52, 14);
     imagerLamp.setBounds (G + 67, y0 + 145, 30, 22);
+}
+
+// Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo.
+bool MirvaneEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    if (key == juce::KeyPress ('z', ctrl, 0))
+    {
+        processorRef.history.undo();
+        return true;
+    }
+    if (key == juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress ('y', ctrl, 0))
+    {
+        processorRef.history.redo();
+        return true;
+    }
+    return false;
+}
+
+// Any click into the window (a child's included) gives it the keyboard focus, as a DAW's
+// plug-in window expects.
+void MirvaneEditor::mouseDown (const juce::MouseEvent&)
+{
+    if (! hasKeyboardFocus (false))
+        grabKeyboardFocus();
+}
+
+// The buttons name the step they would undo or redo; an idle tick only compares.
+void MirvaneEditor::updateHistoryButtons()
+{
+    const auto& history = processorRef.history;
+    const auto refreshButton = [] (juce::TextButton& button, juce::String& shown, const juce::String& step, const char* verb)
+    {
+        if (step == shown && button.isEnabled() == step.isNotEmpty())
+            return;
+        shown = step;
+        button.setEnabled (step.isNotEmpty());
+        button.setTooltip (step.isEmpty() ? juce::String ("Nothing to ") + verb
+                                          : juce::String (verb).substring (0, 1).toUpperCase() + juce::String (verb).substring (1) + ": " + step);
+    };
+    refreshButton (undoButton, shownUndo, history.undoName(), "undo");
+    refreshButton (redoButton, shownRedo, history.redoName(), "redo");
 }
 
 void MirvaneEditor::paint (juce::Graphics& g)

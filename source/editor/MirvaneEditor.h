@@ -30,6 +30,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void mouseDown (const juce::MouseEvent& e) override;
 
     void setPage (int newPage);
     void setAccent (juce::Colour colour);
@@ -51,6 +53,7 @@ public:
     ChoiceButtons timingButtons;
     ChoiceButtons spreadButtons;
     std::array<juce::TextButton, 4> presetButtons;
+    juce::TextButton undoButton, redoButton;
     juce::Label hintLabel;
     std::array<juce::TextButton, 4> pageButtons;
     EqView eqView;
@@ -81,11 +84,13 @@ private:
     void copyShapesOnLink();
     void updateReadout (int channel, const DelayTiming& timing, bool synced, bool linkDelay, double now);
     void showOnLcd (int channel, const juce::String& text, int legend, bool capped);
+    void updateHistoryButtons();
 
     int page = 0;
     juce::Rectangle<int> hintAreaShape, hintAreaEq;
     int lastLinkShape = -1;
     juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any
+    juce::String shownUndo { "-" }, shownRedo { "-" };  // the steps the history buttons name
     juce::Rectangle<int> panelArea;
     std::array<int, 3> dividerX {};
     int lastMode = -1, lastSync = -1;

@@ -59,12 +59,14 @@ void MirvaneEditor::timerCallback()
     repeatView.refresh();
     eqView.refresh();
     scopeView.update (timing);
+    updateHistoryButtons();
 }
 
 // While a LINK switch is on the right channel follows the left; each correction reaches the
-// host as one gesture of its own.
+// host as one gesture of its own, and belongs to the edit it follows from.
 void MirvaneEditor::followLinks (bool linkDelay, bool linkRepeats)
 {
+    const EditHistory::Consequence following (processorRef.history);
     for (const char* base : { "time", "division", "repeats" })
     {
         const bool linked = juce::String (base) == "repeats" ? linkRepeats : linkDelay;
@@ -93,8 +95,7 @@ void MirvaneEditor::copyShapesOnLink()
         const auto steps = processorRef.getPitch (0);
         processorRef.setCurve (curve.data(), 1);
         processorRef.setPitch (steps.data(), 1);
-        if (processorRef.storedShapes() != before)
-            processorRef.shapesEdited();
+        processorRef.shapesEdited ("link copy", before, processorRef.apvts.getParameter ("linkShape")->getParameterIndex());
     }
     lastLinkShape = linkShapes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurvePreset.h"
+#include "EditHistory.h"
 #include "ParameterPointers.h"
 #include "ShapeSnapshot.h"
 #include "engine/DelayEngine.h"
@@ -59,10 +60,12 @@ public:
     ShapeSnapshot linkedShapes() const;
     // Both channels' drawings as stored, the right one too while linked.
     ShapeSnapshot storedShapes() const;
-    // Tells the host that the drawing changed. The shapes are not parameters, so nothing else
-    // marks its project modified: the window calls this once per completed edit (never per
-    // mouse event), from the message thread only.
-    void shapesEdited();
+    // A completed edit of the drawing in the window (never one per mouse event), from the
+    // message thread: when the drawing differs from `before`, it becomes an undo step named
+    // `stepName` and the host hears that the project changed (the shapes are not parameters,
+    // so nothing else marks its project modified). `answersParameter` names the parameter
+    // whose change the edit follows from (the drawing copied when LINK L/R goes on).
+    void shapesEdited (const juce::String& stepName, const ShapeSnapshot& before, int answersParameter = -1);
 
     // The echo grid the engine plays this block; the editor calls it to show the same times.
     DelayTiming computeTiming() const;
@@ -78,6 +81,9 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<double> engineSampleRate { 48000.0 };
+
+    // The window's undo history; it outlives every window and goes when a host loads a state.
+    EditHistory history { *this };
 
     // One level summary per 64 output samples, for the scope.
     LevelFrameFifo levelFrames;

@@ -64,8 +64,12 @@ ShapeSnapshot MirvaneProcessor::storedShapes() const
     return readLinkedShapes (levelCurves, pitchSteps, false);
 }
 
-void MirvaneProcessor::shapesEdited()
+void MirvaneProcessor::shapesEdited (const juce::String& stepName, const ShapeSnapshot& before, int answersParameter)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    const auto after = storedShapes();
+    if (after == before)
+        return;
+    history.recordShapes (stepName, before, after, answersParameter);
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }

@@ -121,7 +121,9 @@ void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 void MirvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Hosts get no answer: an unusable block is ignored and the instance plays on as it was.
-    loadState (data, sizeInBytes);
+    // A project the host loads starts a history of its own.
+    if (loadState (data, sizeInBytes).isEmpty())
+        history.clearSoon();
 }
 
 juce::String MirvaneProcessor::loadState (const void* data, int sizeInBytes)

@@ -127,13 +127,16 @@ void EqView::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isAltDown())
     {
+        const EditHistory::ScopedStep step (processor.history, "remove band " + juce::String (b + 1));
         setBandParam (b, "On", 0.0f);
         selectedBand = hoverBand = -1;
         rereadBands();
         return;
     }
 
-    // The drag holds one open gesture per parameter until the mouse is released.
+    // The drag holds one open gesture per parameter until the mouse is released, and is one
+    // undo step.
+    processor.history.beginStep ("move band " + juce::String (b + 1));
     dragBand = b;
     dragStart = e.position;
     dragStartFreq = bands[(size_t) b].freq;
@@ -178,6 +181,7 @@ void EqView::endDrag()
     bandParam (dragBand, "Freq").endChangeGesture();
     bandParam (dragBand, "Gain").endChangeGesture();
     dragBand = -1;
+    processor.history.endStep();
 }
 
 void EqView::mouseDoubleClick (const juce::MouseEvent& e)
@@ -185,6 +189,7 @@ void EqView::mouseDoubleClick (const juce::MouseEvent& e)
     const int b = geometry().bandAt (bands, e.position);
     if (b >= 0)
     {
+        const EditHistory::ScopedStep step (processor.history, "remove band " + juce::String (b + 1));
         setBandParam (b, "On", 0.0f);
         selectedBand = hoverBand = -1;
     }
@@ -211,6 +216,7 @@ void EqView::addBand (juce::Point<float> p)
                    : high ? (g < 0.0f ? highCutBand : highShelfBand)
                           : bellBand;
 
+    const EditHistory::ScopedStep step (processor.history, "add band " + juce::String (b + 1));
     setBandParam (b, "Type", (float) type);
     setBandParam (b, "Freq", f);
     setBandParam (b, "Gain", isCut (type) ? 0.0f : g);
@@ -230,6 +236,8 @@ void EqView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
 
     const float perStep = e.mods.isShiftDown() ? 0.5f : 2.0f;
     const float q = std::pow (2.0f, perStep * wheel.deltaY) * bands[(size_t) b].q;
+    // A burst of wheel events is one undo step.
+    const EditHistory::ScopedStep step (processor.history, "band " + juce::String (b + 1) + " Q", true);
     setBandParam (b, "Q", juce::jlimit (0.025f, 40.0f, q));
     selectedBand = b;
     rereadBands();
@@ -240,10 +248,12 @@ juce::PopupMenu EqView::bandMenu (int b)
 {
     const auto& band = bands[(size_t) b];
     const juce::Component::SafePointer<EqView> view (this);
-    auto action = [view] (std::function<void (EqView&)> change) {
-        return [view, change] {
+    const auto stepName = [b] (const char* what) { return juce::String (what) + " band " + juce::String (b + 1); };
+    auto action = [view] (const juce::String& name, std::function<void (EqView&)> change) {
+        return [view, name, change] {
             if (view != nullptr)
             {
+                const EditHistory::ScopedStep step (view->processor.history, name);
                 change (*view);
                 view->rereadBands();
             }
@@ -253,20 +263,20 @@ juce::PopupMenu EqView::bandMenu (int b)
     juce::PopupMenu menu;
     for (int type = 0; type < 8; ++type)
         menu.addItem (EqViewTexts::typeName (type), true, band.type == type,
-                      action ([b, type] (EqView& v) { v.setBandParam (b, "Type", (float) type); }));
+                      action (stepName ("type of"), [b, type] (EqView& v) { v.setBandParam (b, "Type", (float) type); }));
 
     juce::PopupMenu slopes;
     for (int slope = 0; slope < 4; ++slope)
         slopes.addItem (juce::String (6 << slope) + " dB/oct", true, band.slope == slope,
-                        action ([b, slope] (EqView& v) { v.setBandParam (b, "Slope", (float) slope); }));
+                        action (stepName ("slope of"), [b, slope] (EqView& v) { v.setBandParam (b, "Slope", (float) slope); }));
     menu.addSubMenu ("Slope", slopes, isCut (band.type));
 
     menu.addSeparator();
-    menu.addItem ("Reset gain and Q", action ([b] (EqView& v) {
+    menu.addItem ("Reset gain and Q", action (stepName ("reset"), [b] (EqView& v) {
         v.setBandParam (b, "Gain", 0.0f);
         v.setBandParam (b, "Q", 1.0f);
     }));
-    menu.addItem ("Delete band", action ([b] (EqView& v) {
+    menu.addItem ("Delete band", action (stepName ("remove"), [b] (EqView& v) {
         v.setBandParam (b, "On", 0.0f);
         v.hoverBand = v.selectedBand = -1;
     }));

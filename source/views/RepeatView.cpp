@@ -42,13 +42,7 @@ void RepeatView::endStroke()
     if (! strokeOpen)
         return;
     strokeOpen = false;
-    notifyIfChanged (strokeStart);
-}
-
-void RepeatView::notifyIfChanged (const ShapeSnapshot& before)
-{
-    if (processor.storedShapes() != before)
-        processor.shapesEdited();
+    processor.shapesEdited (strokePitch ? "pitch stroke" : "level stroke", strokeStart);
 }
 
 RepeatGeometry RepeatView::geometry() const
@@ -133,6 +127,7 @@ void RepeatView::mouseDown (const juce::MouseEvent& e)
 
     dragging = true;
     strokeOpen = true;
+    strokePitch = pitchMode;
     strokeStart = processor.storedShapes();
     lineDrag = e.mods.isShiftDown();
     editChannel = channelOf (i);
@@ -256,6 +251,6 @@ void RepeatView::mouseDoubleClick (const juce::MouseEvent& e)
     else
         processor.setCurve (makeCurvePreset (CurvePreset::natural).data(), writeChannel());
 
-    notifyIfChanged (before);
+    processor.shapesEdited (pitchMode ? "reset pitches" : "reset levels", before);
     refresh();
 }

@@ -48,7 +48,6 @@ private:
 
     // A stroke runs from mouse-down to mouse-up; the host hears of it once, at its end.
     void endStroke();
-    void notifyIfChanged (const ShapeSnapshot& before);
     void drawPitchStroke (int i, float v, const int* base);
     void dragLevel (int i, float v);
 
@@ -78,6 +77,7 @@ private:
     bool dragging = false;
     bool lineDrag = false;
     bool strokeOpen = false;
+    bool strokePitch = false;
     ShapeSnapshot strokeStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepeatView)
