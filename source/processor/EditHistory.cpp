@@ -179,6 +179,31 @@ void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*
         closeStep();
 }
 
+std::vector<float> EditHistory::plainValues() const
+{
+    std::vector<float> values;
+    const int count = processor.getParameters().size();
+    values.reserve ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        values.push_back (dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[i]) != nullptr ? plainValue (i) : 0.0f);
+    return values;
+}
+
+void EditHistory::recordLoad (const juce::String& name, const std::vector<float>& valuesBefore, const ShapeSnapshot& shapesBefore)
+{
+    applyPendingClear();
+    EditStep step;
+    step.name = name;
+    const auto after = plainValues();
+    for (size_t i = 0; i < after.size() && i < valuesBefore.size(); ++i)
+        if (after[i] != valuesBefore[i])
+            step.parameters.push_back ({ (int) i, valuesBefore[i], after[i] });
+    step.shapesBefore = shapesBefore;
+    step.shapesAfter = processor.storedShapes();
+    if (step.changesAnything())
+        push (std::move (step));
+}
+
 bool EditHistory::canUndo() const
 {
     return (clearPending ? 0 : applied) > 0 && ! open.has_value();

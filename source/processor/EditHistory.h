@@ -63,6 +63,11 @@ public:
     void recordShapes (const juce::String& name, const ShapeSnapshot& before, const ShapeSnapshot& after,
                        int answersParameter = -1);
 
+    // Every parameter's plain value, in host order: what a whole-sound load starts from.
+    std::vector<float> plainValues() const;
+    // A whole sound was loaded (a preset): every parameter that moved and the drawing are one step.
+    void recordLoad (const juce::String& name, const std::vector<float>& valuesBefore, const ShapeSnapshot& shapesBefore);
+
     bool canUndo() const;
     bool canRedo() const;
     juce::String undoName() const;

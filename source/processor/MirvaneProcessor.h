@@ -48,6 +48,12 @@ public:
     // The loader behind setStateInformation: loads a usable block, or changes nothing and
     // says why the block was refused. Empty when it was taken.
     juce::String loadState (const void* data, int sizeInBytes);
+    juce::String loadStateXml (const juce::XmlElement& xml);
+    // The state as an XML element: every parameter and both channels' drawings.
+    std::unique_ptr<juce::XmlElement> stateXml();
+    // Loads a preset's sound (the state's element) as one undo step named `stepName`; with
+    // `keepMix`, MIX stays as it is. Empty when taken, else why not (nothing changed then).
+    juce::String loadPreset (const juce::XmlElement& sound, const juce::String& stepName, bool keepMix = false);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

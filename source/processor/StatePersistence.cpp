@@ -106,15 +106,19 @@ int repeatsFromLegacyFeedback (double percent)
     return maxRepeats;
 }
 
-void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+std::unique_ptr<juce::XmlElement> MirvaneProcessor::stateXml()
 {
     auto state = apvts.copyState();
     state.setProperty (curveAttribute, formatCurve (levelCurves, 0), nullptr);
     state.setProperty (pitchAttribute, formatPitch (pitchSteps, 0), nullptr);
     state.setProperty (curveRightAttribute, formatCurve (levelCurves, 1), nullptr);
     state.setProperty (pitchRightAttribute, formatPitch (pitchSteps, 1), nullptr);
+    return state.createXml();
+}
 
-    if (auto xml = state.createXml())
+void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = stateXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -133,10 +137,16 @@ juce::String MirvaneProcessor::loadState (const void* data, int sizeInBytes)
     auto xml = readStateXml (data, sizeInBytes, &whyNot);
     if (xml == nullptr)
         return whyNot;
-    if (! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return "its root element is <" + xml->getTagName() + ">, not <" + stateType.toString() + ">";
+    return loadStateXml (*xml);
+}
 
-    const auto loaded = juce::ValueTree::fromXml (*xml);
+juce::String MirvaneProcessor::loadStateXml (const juce::XmlElement& xml)
+{
+    const auto stateType = apvts.state.getType();
+    if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
+        return "its root element is <" + xml.getTagName() + ">, not <" + stateType.toString() + ">";
+
+    const auto loaded = juce::ValueTree::fromXml (xml);
     if (! loaded.isValid())
         return "its XML does not hold settings";
 
@@ -144,7 +154,7 @@ juce::String MirvaneProcessor::loadState (const void* data, int sizeInBytes)
     juce::ValueTree state (stateType);
     state.copyPropertiesAndChildrenFrom (loaded, nullptr);
 
-    loadShapes (*xml);
+    loadShapes (xml);
 
     for (const auto& attribute : { curveAttribute, curveRightAttribute, pitchAttribute, pitchRightAttribute })
         state.removeProperty (attribute, nullptr);
@@ -186,4 +196,40 @@ void MirvaneProcessor::loadShapes (const juce::XmlElement& xml)
 
         setPitch (steps.data(), channel);
     }
+}
+
+// A preset is a whole sound: a parameter it does not name takes its default, a drawing it
+// lacks the plain one. Loaded like a saved state (values out of range are handled the same
+// way), it is one step of the window's history.
+juce::String MirvaneProcessor::loadPreset (const juce::XmlElement& sound, const juce::String& stepName, bool keepMix)
+{
+    juce::XmlElement full (sound);
+    for (auto* p : getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (param == nullptr || full.getChildByAttribute (idProperty.toString(), param->paramID) != nullptr)
+            continue;
+        auto* entry = full.createNewChildElement (paramType.toString());
+        entry->setAttribute (idProperty, param->paramID);
+        entry->setAttribute (valueProperty, param->convertFrom0to1 (param->getDefaultValue()));
+    }
+    if (keepMix)
+        if (auto* mix = full.getChildByAttribute (idProperty.toString(), "mix"))
+            mix->setAttribute (valueProperty, params.mix->load());
+    if (! full.hasAttribute (curveAttribute.toString()))
+    {
+        juce::StringArray points;
+        for (float v : makeCurvePreset (CurvePreset::natural))
+            points.add (juce::String (v, 5));
+        full.setAttribute (curveAttribute, points.joinIntoString (","));
+    }
+
+    const auto valuesBefore = history.plainValues();
+    const auto shapesBefore = storedShapes();
+    if (auto whyNot = loadStateXml (full); whyNot.isNotEmpty())
+        return whyNot;
+    history.recordLoad (stepName, valuesBefore, shapesBefore);
+    if (storedShapes() != shapesBefore)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    return {};
 }

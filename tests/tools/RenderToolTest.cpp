@@ -288,3 +288,51 @@ TEST (RenderTool, TailWaitsForTheLastAudibleRepeat)
     EXPECT_LT (out.getNumSamples(), 100800 + 48000) << "and stops once it has died away";
     dir.deleteRecursively();
 }
+
+// Presets on the command line: the list (factory ones, the user's ones with their files, an
+// unreadable file named on stderr, exit code 0), one loaded by name or file before --set
+// applies, and a name that is no preset refused before anything is written.
+TEST (RenderTool, KnowsThePresets)
+{
+    const juce::TemporaryFile dataHome;
+    const auto presets = dataHome.getFile().getChildFile ("Mirvane/Presets/Mine");
+    presets.createDirectory();
+    presets.getChildFile ("Broken.mirvanepreset").replaceWithText ("<MirvanePreset version=\"1\">");
+    MirvaneProcessor sound;
+    sound.apvts.getParameter ("repeatsL")->setValueNotifyingHost (0.0f);
+    juce::XmlElement file ("MirvanePreset");
+    file.setAttribute ("name", "One Repeat");
+    file.setAttribute ("category", "Mine");
+    file.setAttribute ("version", 1);
+    file.addChildElement (sound.stateXml().release());
+    file.writeTo (presets.getChildFile ("One Repeat.mirvanepreset"));
+
+    const auto run = [&] (const juce::StringArray& arguments, juce::String& out) {
+        juce::ChildProcess program;
+        juce::StringArray command { "env", "XDG_DATA_HOME=" + dataHome.getFile().getFullPathName(), MIRVANE_RENDER_PROGRAM };
+        command.addArray (arguments);
+        EXPECT_TRUE (program.start (command));
+        out = program.readAllProcessOutput();
+        EXPECT_TRUE (program.waitForProcessToFinish (30000));
+        return program.getExitCode();
+    };
+
+    juce::String printed;
+    EXPECT_EQ (run ({ "--list-presets" }, printed), 0u);
+    EXPECT_TRUE (printed.contains ("factory\tRhythm\tGate Trio\n"));
+    EXPECT_TRUE (printed.contains ("user\tMine\tOne Repeat\t" + presets.getChildFile ("One Repeat.mirvanepreset").getFullPathName() + "\n"));
+    EXPECT_TRUE (printed.contains ("cannot read " + presets.getChildFile ("Broken.mirvanepreset").getFullPathName()));
+
+    const auto input = writeImpulseWav (dataHome.getFile().getChildFile ("in.wav"), 2, 48000);
+    const auto output = dataHome.getFile().getChildFile ("out.wav");
+    EXPECT_EQ (run ({ "--preset", "One Repeat", "--set", "sync=off", "--set", "timeL=100", "--set", "mix=100", "--set", "mode=Digital",
+                      input.getFullPathName(), output.getFullPathName() }, printed), 0u) << printed;
+    const auto rendered = readWav (output);
+    EXPECT_GT (rendered.getMagnitude (0, 4795, 10), 0.1f) << "the one repeat, at the delay --set gave";
+    EXPECT_LT (rendered.getMagnitude (0, 9590, 10), 1.0e-4f) << "and no second one: the preset's count";
+
+    output.deleteFile();
+    EXPECT_EQ (run ({ "--preset", "No Such Sound", input.getFullPathName(), output.getFullPathName() }, printed), 1u);
+    EXPECT_TRUE (printed.contains ("no preset named \"No Such Sound\""));
+    EXPECT_FALSE (output.exists());
+}

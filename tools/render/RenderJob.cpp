@@ -1,4 +1,5 @@
 #include "RenderJob.h"
+#include "RenderPresets.h"
 
 #include "PendingOutput.h"
 #include "processor/MirvaneProcessor.h"
@@ -138,6 +139,10 @@ juce::String renderUsage()
            "  --set id=value   set a parameter by its ID to a plain value (repeatable),\n"
            "                   e.g. --set timeL=250 --set mode=Digital --set pingPong=on\n"
            "  --state file     load a saved Mirvane state first (--set applies after it)\n"
+           "  --preset p       load a preset by name or .mirvanepreset file (after --state,\n"
+           "                   before --set); a name is looked up among the user's presets\n"
+           "                   first, then the factory ones\n"
+           "  --list-presets   print every preset, one a line, and exit\n"
            "  --tempo bpm      host tempo for synchronised delay times (default 120)\n"
            "  --block n        block size in samples (default 512)\n"
            "  --tail           keep rendering after the input until the repeats have died\n"
@@ -169,6 +174,11 @@ ParseResult parseRenderArguments (const juce::StringArray& arguments)
             result.helpAsked = true;
             return result;
         }
+        if (arg == "--list-presets")
+        {
+            result.listPresetsAsked = true;
+            return result;
+        }
         if (arg == "--tail")
             options.tail = true;
         else if (arg == "--set")
@@ -182,6 +192,12 @@ ParseResult parseRenderArguments (const juce::StringArray& arguments)
             if (! needValue (value))
                 return { std::nullopt, "--state needs a file", false };
             options.state = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (arg == "--preset")
+        {
+            if (! needValue (value) || value.isEmpty())
+                return { std::nullopt, "--preset needs a preset name or file", false };
+            options.preset = value;
         }
         else if (arg == "--tempo")
         {
@@ -250,6 +266,15 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
             return "cannot read state file " + options.state->getFullPathName();
         if (const auto whyNot = processor->loadState (state.getData(), (int) state.getSize()); whyNot.isNotEmpty())
             return options.state->getFullPathName() + ": not a Mirvane state: " + whyNot;
+    }
+    if (options.preset)
+    {
+        juce::String whyNot;
+        const auto preset = findPreset (*options.preset, whyNot);
+        if (! preset)
+            return whyNot;
+        if (whyNot = processor->loadPreset (preset->sound, preset->name); whyNot.isNotEmpty())
+            return "preset \"" + preset->name + "\" cannot be loaded: " + whyNot;
     }
     if (auto error = applySettings (*processor, options.settings); error.isNotEmpty())
         return error;

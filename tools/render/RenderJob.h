@@ -12,6 +12,7 @@ struct RenderOptions
     juce::File output;
     juce::StringPairArray settings;  // parameter ID -> value text, in the order given
     std::optional<juce::File> state;
+    std::optional<juce::String> preset;  // a name or a .mirvanepreset file
     std::optional<double> tempo;
     int blockSize = 512;
     bool tail = false;
@@ -23,6 +24,7 @@ struct ParseResult
     std::optional<RenderOptions> options;
     juce::String error;      // set when the command line is unusable
     bool helpAsked = false;
+    bool listPresetsAsked = false;
 };
 
 ParseResult parseRenderArguments (const juce::StringArray& arguments);

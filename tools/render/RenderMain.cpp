@@ -1,4 +1,5 @@
 #include "RenderJob.h"
+#include "RenderPresets.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,6 +14,13 @@ int main (int argc, char** argv)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
     const auto parsed = parseRenderArguments (arguments);
+    if (parsed.listPresetsAsked)
+    {
+        juce::String unreadable;
+        std::fputs (presetListing (unreadable).toRawUTF8(), stdout);
+        std::fputs (unreadable.toRawUTF8(), stderr);
+        return 0;
+    }
     if (parsed.helpAsked)
     {
         std::fputs (renderUsage().toRawUTF8(), stdout);
