@@ -1,6 +1,6 @@
 // The slowest blocks: noise through the real processor at small host blocks, the thread CPU
 // time of every processBlock call, around the user changes that used to cost the most (repeats
-// appearing, the ping-pong feed switching, a mode change, a state with many pitches loaded
+// appearing, the ping-pong feed switching, a mode change, a preset switch, a state with many pitches loaded
 // while playing, an EQ type change), and the spread of blocks while many shifters run.
 //
 // Repeats that have received only silence cost almost nothing, so a chain of 64 repeats at
@@ -11,6 +11,7 @@
 // every change is made several times and the median of the trials' slowest blocks is reported;
 // steady loads report a percentile, not the maximum.
 #include "processor/MirvaneProcessor.h"
+#include "processor/presets/FactoryBank.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,6 +123,14 @@ void base (MirvaneProcessor& p, float timeMs, float repeats)
     set (p, "repeatsL", repeats);
 }
 
+// A factory preset loaded as the window loads it.
+void loadFactory (MirvaneProcessor& p, const char* name)
+{
+    for (const auto& preset : factoryPresets())
+        if (preset.name == name)
+            p.loadPreset (preset.sound, preset.name);
+}
+
 std::vector<Change> changes()
 {
     static const juce::MemoryBlock manyPitches = []
@@ -150,6 +159,7 @@ std::vector<Change> changes()
           [] (auto& p) { set (p, "post1Type", 3.0f); } },
         { "48 pitches loaded", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); clearPitches (p); },
           [] (auto& p) { p.setStateInformation (manyPitches.getData(), (int) manyPitches.getSize()); }, true },
+        { "preset switch", 5.0, [] (auto& p) { loadFactory (p, "Dotted Eighths"); }, [] (auto& p) { loadFactory (p, "Semitone Stairs Up"); }, true },
     };
 }
 

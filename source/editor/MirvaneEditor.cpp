@@ -25,6 +25,7 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
       modeButtons (parameter (p, "mode"), { "Tape", "Analog", "Digital" }, false),
       timingButtons (parameter (p, "timing"), { "STRAIGHT", "DOTTED", "TRIPLET" }, true),
       spreadButtons (parameter (p, "spread"), { "0", "1", "2" }, true),
+      presetBar (p),
       eqView (p)
 {
     setLookAndFeel (&look);
@@ -66,6 +67,7 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
         button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
     }
+    addAndMakeVisible (presetBar);
     // Keys reach the window once it has the focus, which any click into it gives.
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
@@ -237,6 +239,8 @@ void MirvaneEditor::resized()
     header.removeFromRight (std::min (12, header.getWidth()));
     redoButton.setBounds (header.removeFromRight (std::min (34, header.getWidth())).reduced (0, 12));
     undoButton.setBounds (header.removeFromRight (std::min (34, header.getWidth())).reduced (0, 12));
+    header.removeFromRight (std::min (8, header.getWidth()));
+    presetBar.setBounds (header.removeFromRight (std::min (176, header.getWidth())).reduced (0, 12));
 
     const auto viewRow = area.removeFromTop (240);
     repeatView.setBounds (viewRow);

@@ -4,6 +4,7 @@
 #include "Lamp.h"
 #include "Lcd.h"
 #include "MirvaneLook.h"
+#include "PresetBar.h"
 #include "processor/MirvaneProcessor.h"
 #include "views/EqView.h"
 #include "views/RepeatView.h"
@@ -54,6 +55,7 @@ public:
     ChoiceButtons spreadButtons;
     std::array<juce::TextButton, 4> presetButtons;
     juce::TextButton undoButton, redoButton;
+    PresetBar presetBar;
     juce::Label hintLabel;
     std::array<juce::TextButton, 4> pageButtons;
     EqView eqView;

@@ -60,6 +60,7 @@ void MirvaneEditor::timerCallback()
     eqView.refresh();
     scopeView.update (timing);
     updateHistoryButtons();
+    presetBar.refresh();
 }
 
 // While a LINK switch is on the right channel follows the left; each correction reaches the

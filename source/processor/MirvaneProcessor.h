@@ -2,6 +2,7 @@
 
 #include "CurvePreset.h"
 #include "EditHistory.h"
+#include "presets/PresetSelection.h"
 #include "ParameterPointers.h"
 #include "ShapeSnapshot.h"
 #include "engine/DelayEngine.h"
@@ -90,6 +91,8 @@ public:
 
     // The window's undo history; it outlives every window and goes when a host loads a state.
     EditHistory history { *this };
+    // The preset the window last loaded or saved.
+    PresetSelection presets { *this };
 
     // One level summary per 64 output samples, for the scope.
     LevelFrameFifo levelFrames;

@@ -29,6 +29,11 @@ juce::String safeFileName (const juce::String& name)
     return safe;
 }
 
+juce::File fileFor (const juce::File& folder, const Preset& preset)
+{
+    return folder.getChildFile (safeFileName (preset.category)).getChildFile (safeFileName (preset.name) + extension);
+}
+
 std::optional<Preset> read (const juce::File& file, juce::String& whyNot)
 {
     const auto xml = juce::XmlDocument::parse (file);
@@ -55,8 +60,8 @@ std::optional<Preset> read (const juce::File& file, juce::String& whyNot)
 
 juce::String write (const juce::File& folder, const Preset& preset, bool replace, juce::File& written)
 {
-    const auto categoryFolder = folder.getChildFile (safeFileName (preset.category));
-    const auto target = categoryFolder.getChildFile (safeFileName (preset.name) + extension);
+    const auto target = fileFor (folder, preset);
+    const auto categoryFolder = target.getParentDirectory();
     if (target.exists() && ! replace)
         return "a preset named \"" + preset.name + "\" is already in " + preset.category;
     if (! categoryFolder.createDirectory())

@@ -18,6 +18,9 @@ juce::File userFolder();
 // no control characters, at most 100 characters; never empty.
 juce::String safeFileName (const juce::String& name);
 
+// Where `write` puts a preset in `folder`.
+juce::File fileFor (const juce::File& folder, const Preset& preset);
+
 // The preset a file holds, or why it cannot be read (damaged, foreign, unknown version).
 std::optional<Preset> read (const juce::File& file, juce::String& whyNot);
 

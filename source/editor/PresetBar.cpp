@@ -1,0 +1,292 @@
+#include "PresetBar.h"
+
+#include "JuceCompat.h"
+#include "processor/presets/FactoryBank.h"
+
+namespace
+{
+constexpr int arrowWidth = 22;
+constexpr const char* noPreset = "Presets";
+
+// The name on one line: cut with an ellipsis where it would not fit the button.
+juce::String fitted (const juce::String& text, const juce::Font& font, float width)
+{
+    if (compat::textWidth (font, text) <= width)
+        return text;
+    const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    auto cut = text;
+    while (cut.isNotEmpty() && compat::textWidth (font, cut.trimEnd() + ellipsis) > width)
+        cut = cut.dropLastCharacters (1);
+    return cut.trimEnd() + ellipsis;
+}
+
+bool samePreset (const Preset& a, const Preset& b)
+{
+    return a.factory == b.factory && a.name == b.name && a.category == b.category && a.file == b.file;
+}
+} // namespace
+
+PresetBar::PresetBar (MirvaneProcessor& p) : processor (p)
+{
+    previous.setButtonText (juce::String::fromUTF8 ("\xe2\x97\x82"));  // small left-pointing triangle
+    next.setButtonText (juce::String::fromUTF8 ("\xe2\x96\xb8"));
+    previous.setConnectedEdges (juce::Button::ConnectedOnRight);
+    nameButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    next.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    previous.setTooltip ("Previous preset");
+    next.setTooltip ("Next preset");
+    previous.onClick = [this] { step (-1); };
+    next.onClick = [this] { step (1); };
+    nameButton.onClick = [this] {
+        menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton));
+    };
+    for (auto* b : { &previous, &nameButton, &next })
+    {
+        b->setWantsKeyboardFocus (false);
+        addAndMakeVisible (b);
+    }
+    refresh();
+}
+
+void PresetBar::resized()
+{
+    auto area = getLocalBounds();
+    previous.setBounds (area.removeFromLeft (arrowWidth));
+    next.setBounds (area.removeFromRight (arrowWidth));
+    nameButton.setBounds (area);
+    fullName = {};
+    refresh();
+}
+
+void PresetBar::refresh()
+{
+    const auto& current = processor.presets.current();
+    const auto text = current.has_value() ? current->name + (processor.presets.modified() ? " *" : "") : juce::String (noPreset);
+    if (text == fullName)
+        return;
+    fullName = text;
+    // As the look sizes a button's text: at most 16 px, 60 % of its height.
+    const auto font = compat::font (juce::jmin (16.0f, (float) nameButton.getHeight() * 0.6f));
+    const auto modifiedMark = current.has_value() && text.endsWith (" *") ? juce::String (" *") : juce::String();
+    const auto name = text.dropLastCharacters (modifiedMark.length());
+    nameButton.setButtonText (fitted (name, font, (float) nameButton.getWidth() - 10.0f - compat::textWidth (font, modifiedMark)) + modifiedMark);
+    nameButton.setTooltip (current.has_value() ? current->category + ": " + text : juce::String ("Presets: load, save, rename, delete"));
+}
+
+std::vector<Preset> PresetBar::everyPreset (PresetFiles::Listing& user) const
+{
+    std::vector<Preset> all (factoryPresets());
+    user = PresetFiles::list (folder);
+    all.insert (all.end(), user.presets.begin(), user.presets.end());
+    return all;
+}
+
+void PresetBar::step (int delta)
+{
+    PresetFiles::Listing user;
+    const auto all = everyPreset (user);
+    const int count = (int) all.size();
+    int at = -1;
+    if (const auto& current = processor.presets.current())
+        for (int i = 0; i < count && at < 0; ++i)
+            if (samePreset (all[(size_t) i], *current))
+                at = i;
+    const int target = at < 0 ? (delta > 0 ? 0 : count - 1) : ((at + delta) % count + count) % count;
+    load (all[(size_t) target]);
+}
+
+void PresetBar::load (const Preset& preset)
+{
+    if (const auto whyNot = processor.presets.load (preset); whyNot.isNotEmpty())
+        report ("\"" + preset.name + "\" cannot be loaded: " + whyNot);
+    refresh();
+}
+
+void PresetBar::report (const juce::String& problem)
+{
+    if (onProblem != nullptr)
+        onProblem (problem);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", problem, {}, this);
+}
+
+bool PresetBar::currentIsUsers() const
+{
+    const auto& current = processor.presets.current();
+    return current.has_value() && ! current->factory;
+}
+
+juce::PopupMenu PresetBar::menu()
+{
+    PresetFiles::Listing user;
+    const auto all = everyPreset (user);
+    const juce::Component::SafePointer<PresetBar> bar (this);
+    const auto& current = processor.presets.current();
+
+    // Categories in the order their first preset comes.
+    std::vector<std::pair<juce::String, juce::PopupMenu>> factory, mine;
+    for (const auto& preset : all)
+    {
+        auto& groups = preset.factory ? factory : mine;
+        auto group = std::find_if (groups.begin(), groups.end(), [&] (const auto& g) { return g.first == preset.category; });
+        if (group == groups.end())
+            group = groups.insert (groups.end(), { preset.category, {} });
+        const bool ticked = current.has_value() && samePreset (preset, *current);
+        group->second.addItem (preset.name, true, ticked, [bar, preset] {
+            if (bar != nullptr)
+                bar->load (preset);
+        });
+    }
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Factory");
+    for (auto& [category, items] : factory)
+        menu.addSubMenu (category, items);
+    if (! mine.empty() || ! user.unreadable.isEmpty())
+        menu.addSectionHeader ("Yours");
+    for (auto& [category, items] : mine)
+        menu.addSubMenu (category, items);
+    if (! user.unreadable.isEmpty())
+        menu.addItem (juce::String (user.unreadable.size()) + (user.unreadable.size() == 1 ? " preset file" : " preset files")
+                          + " could not be read",
+                      false, false, [] {});
+
+    menu.addSeparator();
+    const auto later = [bar] (void (PresetBar::*action)()) {
+        return [bar, action] {
+            if (bar != nullptr)
+                (bar.getComponent()->*action)();
+        };
+    };
+    menu.addItem ("Save", currentIsUsers(), false, [bar] {
+        if (bar != nullptr)
+            if (const auto problem = bar->save(); problem.isNotEmpty())
+                bar->report (problem);
+    });
+    menu.addItem ("Save As...", later (&PresetBar::askSaveAs));
+    menu.addItem ("Rename...", currentIsUsers(), false, later (&PresetBar::askRename));
+    menu.addItem ("Delete...", currentIsUsers(), false, later (&PresetBar::askDelete));
+    menu.addSeparator();
+    menu.addItem ("Keep mix when loading", true, processor.presets.keepMix, [bar] {
+        if (bar != nullptr)
+            bar->processor.presets.keepMix = ! bar->processor.presets.keepMix;
+    });
+    return menu;
+}
+
+juce::String PresetBar::saveAs (const juce::String& name, const juce::String& category, bool replace)
+{
+    if (name.trim().isEmpty())
+        return "A preset needs a name.";
+    Preset preset;
+    preset.name = name.trim();
+    preset.category = category.trim().isEmpty() ? juce::String ("User") : category.trim();
+    preset.sound = *processor.stateXml();
+    juce::File written;
+    if (const auto problem = PresetFiles::write (folder, preset, replace, written); problem.isNotEmpty())
+        return "\"" + preset.name + "\" was not saved: " + problem + ".";
+    preset.file = written;
+    processor.presets.adopt (preset);
+    refresh();
+    return {};
+}
+
+juce::String PresetBar::save()
+{
+    if (! currentIsUsers())
+        return "Factory presets cannot be overwritten: use Save As.";
+    const auto current = *processor.presets.current();
+    return saveAs (current.name, current.category, true);
+}
+
+juce::String PresetBar::rename (const juce::String& newName)
+{
+    if (! currentIsUsers())
+        return "Factory presets cannot be renamed.";
+    const auto current = *processor.presets.current();
+    Preset renamed = current;
+    renamed.name = newName.trim();
+    if (renamed.name.isEmpty())
+        return "A preset needs a name.";
+    const bool sameFile = PresetFiles::fileFor (folder, renamed) == current.file;
+    if (! sameFile && PresetFiles::fileFor (folder, renamed).exists())
+        return "A preset named \"" + renamed.name + "\" is already in " + renamed.category + ".";
+    juce::File written;
+    if (const auto problem = PresetFiles::write (folder, renamed, true, written); problem.isNotEmpty())
+        return "\"" + current.name + "\" was not renamed: " + problem + ".";
+    if (! sameFile)
+        current.file.deleteFile();
+    renamed.file = written;
+    processor.presets.relabel (renamed);
+    refresh();
+    return {};
+}
+
+juce::String PresetBar::remove()
+{
+    if (! currentIsUsers())
+        return "Factory presets cannot be deleted.";
+    const auto file = processor.presets.current()->file;
+    if (! file.deleteFile())
+        return "Cannot delete " + file.getFullPathName() + ".";
+    return {};
+}
+
+void PresetBar::askSaveAs()
+{
+    auto* dialog = new juce::AlertWindow ("Save preset", "A name and a category for this sound:", juce::MessageBoxIconType::NoIcon, this);
+    const auto& current = processor.presets.current();
+    dialog->addTextEditor ("name", current.has_value() ? current->name : juce::String(), "Name");
+    dialog->addTextEditor ("category", currentIsUsers() ? current->category : juce::String ("User"), "Category");
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    const juce::Component::SafePointer<PresetBar> bar (this);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([bar, dialog] (int result) {
+        if (result != 1 || bar == nullptr)
+            return;
+        const auto name = dialog->getTextEditorContents ("name");
+        const auto category = dialog->getTextEditorContents ("category");
+        Preset probe;
+        probe.name = name.trim();
+        probe.category = category.trim().isEmpty() ? juce::String ("User") : category.trim();
+        if (! PresetFiles::fileFor (bar->folder, probe).exists())
+        {
+            if (const auto problem = bar->saveAs (name, category, false); problem.isNotEmpty())
+                bar->report (problem);
+            return;
+        }
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
+                                            "\"" + probe.name + "\" is already in " + probe.category + ". Replace it?", "Replace", "Cancel", bar,
+                                            juce::ModalCallbackFunction::create ([bar, name, category] (int replace) {
+                                                if (replace == 1 && bar != nullptr)
+                                                    if (const auto problem = bar->saveAs (name, category, true); problem.isNotEmpty())
+                                                        bar->report (problem);
+                                            }));
+    }), true);
+}
+
+void PresetBar::askRename()
+{
+    auto* dialog = new juce::AlertWindow ("Rename preset", "A new name:", juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor ("name", processor.presets.current()->name, "Name");
+    dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    const juce::Component::SafePointer<PresetBar> bar (this);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([bar, dialog] (int result) {
+        if (result == 1 && bar != nullptr)
+            if (const auto problem = bar->rename (dialog->getTextEditorContents ("name")); problem.isNotEmpty())
+                bar->report (problem);
+    }), true);
+}
+
+void PresetBar::askDelete()
+{
+    const juce::Component::SafePointer<PresetBar> bar (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Delete preset?",
+                                        "Delete \"" + processor.presets.current()->name + "\" from your presets?", "Delete", "Cancel", this,
+                                        juce::ModalCallbackFunction::create ([bar] (int result) {
+                                            if (result == 1 && bar != nullptr)
+                                                if (const auto problem = bar->remove(); problem.isNotEmpty())
+                                                    bar->report (problem);
+                                        }));
+}

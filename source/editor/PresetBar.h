@@ -1,0 +1,54 @@
+#pragma once
+
+#include "processor/MirvaneProcessor.h"
+#include "processor/presets/PresetFiles.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+// The header's preset bar: previous and next arrows through the list (the factory bank, then the
+// user's presets, wrapping), and the current preset's name, with a "*" once the sound has moved
+// from it; a click on the name opens the menu: the factory categories, the user's categories,
+// Save, Save As..., Rename..., Delete... and "Keep mix when loading". The user's folder is read
+// afresh whenever the list is needed, so files added or removed by hand show up.
+class PresetBar : public juce::Component
+{
+public:
+    explicit PresetBar (MirvaneProcessor& p);
+
+    // Per timer tick: the name and its mark, repainted only when they change.
+    void refresh();
+    void step (int delta);
+    // The menu as shown (its actions load, save and delete).
+    juce::PopupMenu menu();
+
+    // What the menu's dialogs do once answered; empty when done, else what went wrong.
+    juce::String saveAs (const juce::String& name, const juce::String& category, bool replace);
+    juce::String save();
+    juce::String rename (const juce::String& newName);
+    juce::String remove();
+
+    // The name with its mark, whole (the button cuts a long one short).
+    juce::String shownName() const { return fullName; }
+    void resized() override;
+
+    // Shows a problem to the user (a message box in the window); tests listen here instead.
+    std::function<void (const juce::String&)> onProblem;
+
+    juce::TextButton previous, nameButton, next;
+
+private:
+    std::vector<Preset> everyPreset (PresetFiles::Listing& user) const;
+    void load (const Preset& preset);
+    void report (const juce::String& problem);
+    void askSaveAs();
+    void askRename();
+    void askDelete();
+    bool currentIsUsers() const;
+
+    MirvaneProcessor& processor;
+    juce::File folder = PresetFiles::userFolder();
+    juce::String fullName;
+};

@@ -1,0 +1,135 @@
+#include "Pictures.h"
+#include "ProcessorHarness.h"
+#include "SyntheticMouse.h"
+#include "editor/MirvaneEditor.h"
+#include "processor/presets/FactoryBank.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The window over a user folder of its own (XDG_DATA_HOME points into a temporary folder).
+class PresetBarTest : public ::testing::Test
+{
+protected:
+    PresetBarTest() : h (48000.0, 512, 2, false)
+    {
+        previousDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+        setenv ("XDG_DATA_HOME", dataHome.getFile().getFullPathName().toRawUTF8(), 1);
+        editor = std::make_unique<MirvaneEditor> (*h.processor);
+        bar().onProblem = [this] (const juce::String& problem) { problems.add (problem); };
+    }
+
+    ~PresetBarTest() override
+    {
+        editor.reset();
+        if (previousDataHome.isEmpty())
+            unsetenv ("XDG_DATA_HOME");
+        else
+            setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
+    }
+
+    PresetBar& bar() { return editor->presetBar; }
+    juce::File presetFolder() const { return dataHome.getFile().getChildFile ("Mirvane/Presets"); }
+
+    const juce::PopupMenu::Item* find (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text == text)
+                return &it.getItem();
+        return nullptr;
+    }
+
+    juce::TemporaryFile dataHome;
+    juce::String previousDataHome;
+    ProcessorHarness h;
+    std::unique_ptr<MirvaneEditor> editor;
+    juce::StringArray problems;
+};
+} // namespace
+
+// The arrows walk the factory bank and then the user's presets, wrapping at both ends; the
+// name gets a "*" once the sound moves from the preset, and loses it when an undo brings it back.
+TEST_F (PresetBarTest, ArrowsWrapAndTheMarkFollowsTheSound)
+{
+    const auto& bank = factoryPresets();
+    EXPECT_EQ (bar().shownName(), "Presets");
+    bar().next.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (bar().shownName(), bank.front().name);
+    bar().previous.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (bar().shownName(), bank.back().name) << "wraps to the end";
+
+    ASSERT_EQ (bar().saveAs ("Mine", "Tests", false), "");
+    bar().step (1);
+    EXPECT_EQ (bar().shownName(), bank.front().name) << "past the user's last preset to the first";
+    bar().step (-1);
+    EXPECT_EQ (bar().shownName(), "Mine");
+
+    h.processor->apvts.getParameter ("drive")->beginChangeGesture();
+    h.processor->apvts.getParameter ("drive")->setValueNotifyingHost (0.6f);
+    h.processor->apvts.getParameter ("drive")->endChangeGesture();
+    editor->timerCallback();
+    EXPECT_EQ (bar().shownName(), "Mine *");
+    editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    editor->timerCallback();
+    EXPECT_EQ (bar().shownName(), "Mine");
+}
+
+// Save As, Save, Rename and Delete on the user's presets; factory ones refuse all but Save As;
+// "Keep mix when loading" leaves MIX as it is.
+TEST_F (PresetBarTest, TheMenuSavesRenamesDeletesAndKeepsMix)
+{
+    bar().step (1);
+    auto menu = bar().menu();
+    EXPECT_FALSE (find (menu, "Save")->isEnabled) << "a factory preset cannot be overwritten";
+    EXPECT_FALSE (find (menu, "Rename...")->isEnabled);
+    EXPECT_FALSE (find (menu, "Delete...")->isEnabled);
+    EXPECT_NE (bar().save(), "");
+    EXPECT_NE (bar().remove(), "");
+
+    h.set ("mix", 77.0f);
+    ASSERT_EQ (bar().saveAs ("Wet One", "Tests", false), "");
+    EXPECT_TRUE (presetFolder().getChildFile ("Tests/Wet One.mirvanepreset").existsAsFile());
+    EXPECT_NE (bar().saveAs ("Wet One", "Tests", false), "") << "asks before replacing";
+    menu = bar().menu();
+    EXPECT_TRUE (find (menu, "Save")->isEnabled);
+    ASSERT_NE (find (menu, "Wet One"), nullptr) << "the user's category is in the menu";
+
+    ASSERT_EQ (bar().rename ("Wetter"), "");
+    EXPECT_FALSE (presetFolder().getChildFile ("Tests/Wet One.mirvanepreset").exists());
+    EXPECT_TRUE (presetFolder().getChildFile ("Tests/Wetter.mirvanepreset").existsAsFile());
+    EXPECT_EQ (bar().shownName(), "Wetter");
+
+    find (bar().menu(), "Keep mix when loading")->action();
+    h.set ("mix", 10.0f);
+    find (bar().menu(), "Wetter")->action();
+    EXPECT_EQ (h.processor->apvts.getRawParameterValue ("mix")->load(), 10.0f);
+    find (bar().menu(), "Keep mix when loading")->action();
+    find (bar().menu(), "Wetter")->action();
+    EXPECT_EQ (h.processor->apvts.getRawParameterValue ("mix")->load(), 77.0f);
+
+    ASSERT_EQ (bar().remove(), "");
+    EXPECT_EQ (find (bar().menu(), "Wetter"), nullptr) << "gone from the menu";
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("; ");
+}
+
+// The menu holds the six factory categories, and says how many files could not be read; a long
+// name fits the bar without moving anything else in the header.
+TEST_F (PresetBarTest, MenuAndALongName)
+{
+    presetFolder().getChildFile ("Broken").createDirectory();
+    presetFolder().getChildFile ("Broken/A.mirvanepreset").replaceWithText ("<MirvanePreset");
+    presetFolder().getChildFile ("Broken/B.mirvanepreset").replaceWithText ("not xml");
+    const auto menu = bar().menu();
+    for (const char* category : { "Echoes", "Rhythm", "Swells", "Space", "Pitch", "Character" })
+        EXPECT_NE (find (menu, category), nullptr) << category;
+    EXPECT_NE (find (menu, "2 preset files could not be read"), nullptr);
+
+    ASSERT_EQ (bar().saveAs ("A rather long name for a very particular dub echo", "Tests", false), "");
+    editor->timerCallback();
+    EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (400, 12, 176, 28));
+    EXPECT_LE (bar().getRight(), editor->undoButton.getX());
+    savePicture (renderComponent (*editor).getClippedImage ({ 0, 0, 920, 52 }), "editor-header-long-preset-name");
+}
