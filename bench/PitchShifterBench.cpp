@@ -9,7 +9,7 @@
 // Instructions per sample, counted by callgrind for one shifter on two seconds of a chord:
 //   valgrind --tool=callgrind --toggle-collect="*shiftForInstructionCount*" (then, on the same line)
 //       build/test/bench/mirvane-shifter-bench --one 12 ours      (or: rubberband)
-#include "engine/pitch/FftPlan.h"
+#include "engine/FftPlan.h"
 #include "engine/pitch/PitchShifter.h"
 #include "engine/pitch/PitchShifterBank.h"
 #include "ChordResidual.h"

@@ -4,8 +4,8 @@
 // page, and opening it. Run by hand under a display:
 //   xvfb-run -a build/test/bench/mirvane-view-bench
 #include "editor/MirvaneEditor.h"
-#include "editor/MirvaneLook.h"
-#include "editor/Typefaces.h"
+#include "look/MirvaneLook.h"
+#include "look/Typefaces.h"
 #include "OnScreen.h"
 #include "views/EqView.h"
 #include "views/RepeatView.h"

@@ -1,7 +1,7 @@
 #include "MirvaneEditor.h"
 
 #include "EditorHints.h"
-#include "JuceCompat.h"
+#include "look/JuceCompat.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ChoiceButtons.h"
-#include "Lamp.h"
-#include "Lcd.h"
-#include "MirvaneLook.h"
 #include "PresetBar.h"
+#include "look/ChoiceButtons.h"
+#include "look/Lamp.h"
+#include "look/Lcd.h"
+#include "look/MirvaneLook.h"
 #include "processor/MirvaneProcessor.h"
 #include "views/EqView.h"
 #include "views/RepeatView.h"

@@ -1,6 +1,6 @@
 #include "PresetBar.h"
 
-#include "JuceCompat.h"
+#include "look/JuceCompat.h"
 #include "processor/presets/FactoryBank.h"
 
 namespace

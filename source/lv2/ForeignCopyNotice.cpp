@@ -1,7 +1,7 @@
 #include "ForeignCopyNotice.h"
 
-#include "editor/JuceCompat.h"
-#include "editor/Palette.h"
+#include "look/JuceCompat.h"
+#include "look/Palette.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Typefaces.h"
+#include "look/Typefaces.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/DisplayFeed.h"
-#include "engine/pitch/FftPlan.h"
+#include "engine/FftPlan.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -2,7 +2,7 @@
 
 #include "EqGeometry.h"
 #include "EqSpectrum.h"
-#include "editor/Palette.h"
+#include "look/Palette.h"
 #include "processor/MirvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 
 #include "EqViewTexts.h"
 #include "ReadoutBubble.h"
-#include "editor/JuceCompat.h"
+#include "look/JuceCompat.h"
 
 #include <algorithm>
 #include <cmath>

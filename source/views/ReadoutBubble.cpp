@@ -1,7 +1,7 @@
 #include "ReadoutBubble.h"
 
-#include "editor/JuceCompat.h"
-#include "editor/Palette.h"
+#include "look/JuceCompat.h"
+#include "look/Palette.h"
 
 void drawReadoutBubble (juce::Graphics& g, const juce::Component& view, const juce::String& text,
                         const juce::Font& font, juce::Point<float> centre)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RepeatGeometry.h"
-#include "editor/Palette.h"
+#include "look/Palette.h"
 #include "processor/MirvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

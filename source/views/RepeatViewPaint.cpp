@@ -2,7 +2,7 @@
 
 #include "ReadoutBubble.h"
 #include "RepeatViewTexts.h"
-#include "editor/JuceCompat.h"
+#include "look/JuceCompat.h"
 #include "engine/CurveReading.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Palette.h"
+#include "look/Palette.h"
 #include "processor/MirvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

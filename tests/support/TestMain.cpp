@@ -1,7 +1,7 @@
 // Runs every test inside a JUCE environment and makes JUCE's own complaints count:
 // an assertion or a leak report is only logged by JUCE, so it would otherwise pass unseen.
 #include "TestArguments.h"
-#include "editor/Typefaces.h"
+#include "look/Typefaces.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -5,7 +5,7 @@
 //   mirvane-snapshot <folder>      writes editor-level.png, editor-pitch.png,
 //                                  editor-pre-eq.png and editor-post-eq.png
 #include "editor/MirvaneEditor.h"
-#include "editor/Typefaces.h"
+#include "look/Typefaces.h"
 #include "OnScreen.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FftPlan.h"
+#include "engine/FftPlan.h"
 #include "PhaseLocking.h"
 
 #include <array>

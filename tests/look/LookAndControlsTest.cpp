@@ -1,10 +1,10 @@
 #include "Pictures.h"
 #include "ProcessorHarness.h"
-#include "editor/ChoiceButtons.h"
-#include "editor/JuceCompat.h"
-#include "editor/Lamp.h"
-#include "editor/Lcd.h"
-#include "editor/MirvaneLook.h"
+#include "look/ChoiceButtons.h"
+#include "look/JuceCompat.h"
+#include "look/Lamp.h"
+#include "look/Lcd.h"
+#include "look/MirvaneLook.h"
 
 #include <gtest/gtest.h>
 
