@@ -229,6 +229,8 @@ juce::String PresetBar::remove()
     const auto file = processor.presets.current()->file;
     if (! file.deleteFile())
         return "Cannot delete " + file.getFullPathName() + ".";
+    processor.presets.forget();
+    refresh();
     return {};
 }
 

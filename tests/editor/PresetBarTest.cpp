@@ -112,6 +112,7 @@ TEST_F (PresetBarTest, TheMenuSavesRenamesDeletesAndKeepsMix)
 
     ASSERT_EQ (bar().remove(), "");
     EXPECT_EQ (find (bar().menu(), "Wetter"), nullptr) << "gone from the menu";
+    EXPECT_EQ (bar().shownName(), "Presets") << "and from the bar";
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("; ");
 }
 

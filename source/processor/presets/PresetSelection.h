@@ -21,6 +21,8 @@ public:
     void adopt (const Preset& preset);
     // The current preset is now called (or filed) otherwise; the sound it is compared with stays.
     void relabel (const Preset& preset) { chosen = preset; }
+    // No preset is current any more (its file was deleted); the sound stays as it is.
+    void forget() { chosen.reset(); }
 
     const std::optional<Preset>& current() const { return chosen; }
     // Whether any parameter or drawing differs from the preset as loaded.
