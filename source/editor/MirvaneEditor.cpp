@@ -338,17 +338,17 @@ void MirvaneEditor::mouseDown (const juce::MouseEvent&)
 void MirvaneEditor::updateHistoryButtons()
 {
     const auto& history = processorRef.history;
-    const auto refreshButton = [] (juce::TextButton& button, juce::String& shown, const juce::String& step, const char* verb)
+    const auto refreshButton = [] (juce::TextButton& button, juce::String& shown, const juce::String& step,
+                                   const char* named, const char* none)
     {
         if (step == shown && button.isEnabled() == step.isNotEmpty())
             return;
         shown = step;
         button.setEnabled (step.isNotEmpty());
-        button.setTooltip (step.isEmpty() ? juce::String ("Nothing to ") + verb
-                                          : juce::String (verb).substring (0, 1).toUpperCase() + juce::String (verb).substring (1) + ": " + step);
+        button.setTooltip (step.isEmpty() ? juce::String (none) : juce::String (named) + step);
     };
-    refreshButton (undoButton, shownUndo, history.undoName(), "undo");
-    refreshButton (redoButton, shownRedo, history.redoName(), "redo");
+    refreshButton (undoButton, shownUndo, history.undoName(), "Undo: ", "Nothing to undo");
+    refreshButton (redoButton, shownRedo, history.redoName(), "Redo: ", "Nothing to redo");
 }
 
 void MirvaneEditor::paint (juce::Graphics& g)
