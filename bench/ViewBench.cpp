@@ -1,17 +1,26 @@
 // What the editor costs on the message thread: one paint of the repeat view with every
 // repeat in use, a refresh that finds nothing new, one knob, the EQ view's analysis and paint,
 // the scope over its longest sweep, and the whole window: an idle tick, a full paint of each
-// page, and opening it. Run by hand under a display:
-//   xvfb-run -a build/test/bench/mirvane-view-bench
+// page at 100 and 200 %, and opening it. Then what the open window costs while audio plays:
+// the window on screen, noise played in real time on a thread of its own, the process's CPU
+// time less that thread's, on each page at 100 and 200 % (MIRVANE_WINDOW_SECONDS each, 15
+// unless set; 0 leaves it out). Run by hand under a display:
+//   xvfb-run -a -s "-screen 0 3840x2160x24" build/test/bench/mirvane-view-bench
 #include "editor/MirvaneEditor.h"
 #include "look/MirvaneLook.h"
 #include "look/Typefaces.h"
+#include "HostWindow.h"
 #include "OnScreen.h"
 #include "views/EqView.h"
 #include "views/RepeatView.h"
 #include "views/ScopeView.h"
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <ctime>
 
 namespace
 {
@@ -269,16 +278,19 @@ void editorIdleTick (benchmark::State& state)
         window.editor->timerCallback();
 }
 
-// The whole window, every component, as the software renderer draws it.
+// The whole window, every component, as the software renderer draws it on a page (first
+// argument) at a size in percent (second).
 void editorPaint (benchmark::State& state)
 {
     BusyWindow window;
     window.editor->setPage ((int) state.range (0));
     window.editor->timerCallback();
-    juce::Image image (juce::Image::ARGB, 920, 750, true, juce::SoftwareImageType());
+    const float scale = (float) state.range (1) / 100.0f;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (920 * scale), juce::roundToInt (750 * scale), true, juce::SoftwareImageType());
     for (auto _ : state)
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
         window.editor->paintEntireComponent (g, false);
     }
 }
@@ -323,7 +335,78 @@ void historyUndoRedoStroke (benchmark::State& state)
 
 BENCHMARK (historyUndoRedoStroke)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorIdleTick)->Unit (benchmark::kMicrosecond);
-BENCHMARK (editorPaint)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorPaint)->ArgsProduct ({ { 0, 1, 2, 3 }, { 100, 200 } })->Unit (benchmark::kMillisecond);
+
+namespace
+{
+double cpuSeconds (clockid_t clock)
+{
+    timespec now {};
+    clock_gettime (clock, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+// Percent of a core the open window takes on `page` at `size` while noise plays for `seconds`.
+double openWindowCost (int page, float size, double seconds)
+{
+    MirvaneProcessor processor;
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+    MirvaneEditor editor (processor);
+    editor.screen = [] { return juce::Rectangle<int> (0, 0, 1 << 15, 1 << 15); };
+    editor.pickWindowSize (size);
+    editor.setPage (page);
+    HostWindow window (editor);
+    showOnScreen (window);
+
+    std::atomic<bool> playing { true };
+    std::atomic<double> audioCpu { 0.0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+        const auto period = std::chrono::duration<double> (blockSize / rate);
+        auto next = std::chrono::steady_clock::now();
+        while (playing)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+            processor.processBlock (block, midi);
+            audioCpu = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);  // the scope and spectrum fill
+    const double processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID), audioBefore = audioCpu;
+    const auto wallBefore = std::chrono::steady_clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+    const double windowCpu = (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (audioCpu - audioBefore);
+    playing = false;
+    audio.join();
+    window.removeFromDesktop();
+    return 100.0 * windowCpu / wall;
+}
+
+void reportOpenWindowCost (double seconds)
+{
+    std::printf ("\nThe open window while audio plays (%.0f s each): percent of a core, audio thread excluded\n", seconds);
+    std::printf ("  %-8s %8s %8s\n", "page", "100 %", "200 %");
+    const char* pages[] = { "LEVEL", "PITCH", "PRE EQ", "POST EQ" };
+    for (int page = 0; page < 4; ++page)
+    {
+        const double normal = openWindowCost (page, 1.0f, seconds);
+        const double large = openWindowCost (page, 2.0f, seconds);
+        std::printf ("  %-8s %7.1f %% %7.1f %%\n", pages[page], normal, large);
+        std::fflush (stdout);
+    }
+}
+} // namespace
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
@@ -333,5 +416,13 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // The window's size is picked here: the user's own settings stay as they are.
+    const juce::TemporaryFile settings;
+    setenv ("XDG_CONFIG_HOME", settings.getFile().getFullPathName().toRawUTF8(), 1);
+    const auto seconds = juce::SystemStats::getEnvironmentVariable ("MIRVANE_WINDOW_SECONDS", "15").getDoubleValue();
+    if (seconds > 0.0)
+        reportOpenWindowCost (seconds);
+    settings.getFile().deleteRecursively();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "MirvaneEditor.h"
 
 #include "EditorHints.h"
+#include "UserSettings.h"
 #include "look/JuceCompat.h"
 
 namespace
@@ -8,6 +9,8 @@ namespace
 constexpr int editorWidth = 920, editorHeight = 750;
 constexpr int knobWidth = 96, knobHeight = 92, captionHeight = 14;
 constexpr const char* boundParameter = "parameterId";  // the knob property naming its parameter
+constexpr const char* byline = " by Ostrale X Harrow Kit Works";
+constexpr float nameHeight = 28.0f, bylineHeight = 17.5f;
 
 juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& id)
 {
@@ -149,7 +152,18 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     syncAttachment = std::make_unique<ButtonAttachment> (p.apvts, "sync", syncLamp);
     pingPongAttachment = std::make_unique<ButtonAttachment> (p.apvts, "pingPong", pingPongLamp);
 
+    titleButton.onClick = [this] {
+        sizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&titleButton));
+    };
+    titleButton.setWantsKeyboardFocus (false);
+    titleButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    addAndMakeVisible (titleButton);
+
     setSize (editorWidth, editorHeight);
+    const auto saved = UserSettings::readWindowSize();
+    chosenSize = saved.step;
+    settingsProblem = saved.problem;
+    applyScale();
     // The first tick binds the delay knobs and applies the accent before anything is shown.
     timerCallback();
     startTimer (16);
@@ -235,12 +249,15 @@ void MirvaneEditor::resized()
     auto area = juce::Rectangle<int> (16, 0, c, getHeight());
 
     auto header = area.removeFromTop (52);
+    const float titleWidth = compat::textWidth (compat::font (nameHeight, juce::Font::bold), "Mirvane")
+                             + compat::textWidth (compat::font (bylineHeight, juce::Font::bold), byline);
+    titleButton.setBounds (10, 8, juce::roundToInt (titleWidth) + 12, 36);
     modeButtons.setBounds (header.removeFromRight (std::min (240, c)).reduced (0, 12));
-    header.removeFromRight (std::min (12, header.getWidth()));
-    redoButton.setBounds (header.removeFromRight (std::min (34, header.getWidth())).reduced (0, 12));
-    undoButton.setBounds (header.removeFromRight (std::min (34, header.getWidth())).reduced (0, 12));
-    header.removeFromRight (std::min (8, header.getWidth()));
-    presetBar.setBounds (header.removeFromRight (std::min (176, header.getWidth())).reduced (0, 12));
+    header.removeFromRight (std::min (10, header.getWidth()));
+    redoButton.setBounds (header.removeFromRight (std::min (30, header.getWidth())).reduced (0, 12));
+    undoButton.setBounds (header.removeFromRight (std::min (30, header.getWidth())).reduced (0, 12));
+    header.removeFromRight (std::min (6, header.getWidth()));
+    presetBar.setBounds (header.removeFromRight (std::min (190, header.getWidth())).reduced (0, 12));
 
     const auto viewRow = area.removeFromTop (240);
     repeatView.setBounds (viewRow);
@@ -358,7 +375,7 @@ void MirvaneEditor::paint (juce::Graphics& g)
     // The name's first and last three letters take the mode's accent. The smaller byline sits
     // on the name's baseline (one attributed string would align it to the name's top).
     const juce::Rectangle<float> titleArea { 16.0f, 4.0f, 580.0f, 48.0f };
-    const auto nameFont = compat::font (28.0f, juce::Font::bold);
+    const auto nameFont = compat::font (nameHeight, juce::Font::bold);
     juce::AttributedString name;
     name.setJustification (juce::Justification::centredLeft);
     name.append ("M", nameFont, look.accent);
@@ -367,11 +384,11 @@ void MirvaneEditor::paint (juce::Graphics& g)
     name.draw (g, titleArea);
 
     const float baseline = titleArea.getCentreY() - 0.5f * nameFont.getHeight() + nameFont.getAscent();
-    juce::GlyphArrangement byline;
-    byline.addLineOfText (compat::font (17.5f, juce::Font::bold), " by Ostrale X Harrow Kit Works",
-                          titleArea.getX() + compat::textWidth (nameFont, "Mirvane"), baseline);
+    juce::GlyphArrangement bylineGlyphs;
+    bylineGlyphs.addLineOfText (compat::font (bylineHeight, juce::Font::bold), byline,
+                                titleArea.getX() + compat::textWidth (nameFont, "Mirvane"), baseline);
     g.setColour (Palette::text);
-    byline.draw (g);
+    bylineGlyphs.draw (g);
 
     const auto panel = panelArea.toFloat();
     g.setGradientFill ({ juce::Colour (0xFF202328), 0.0f, panel.getY(), juce::Colour (0xFF16181C), 0.0f, panel.getBottom(), false });

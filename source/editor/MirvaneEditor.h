@@ -16,9 +16,13 @@
 #include <functional>
 #include <memory>
 
-// The plug-in window: every control bound to its parameter, a fixed 920 x 750 layout, and four
+// The plug-in window: every control bound to its parameter, one 920 x 750 layout, and four
 // pages (LEVEL, PITCH, PRE EQ, POST EQ) sharing the large display area. A 16 ms timer keeps it
 // in step with the processor (see MirvaneEditorLiveState.cpp).
+//
+// The layout is drawn at a size the user picks from the title's menu (75 to 200 %, kept in the
+// user's settings) times the host's own scale: one transform on the whole window, so every
+// position, hit area and gesture is in layout units whatever the size (see MirvaneEditorSize.cpp).
 //
 // Members are declared in the order that makes destruction safe: attachments go before the
 // controls they bind, and the look outlives every control.
@@ -33,12 +37,23 @@ public:
     void timerCallback() override;
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    // The host's scale for its display; the user's size multiplies it.
+    void setScaleFactor (float newScale) override;
+
+    // The size the window is drawn at (the user's pick, or the largest that fits the screen).
+    float windowSize() const { return shownSize; }
+    // Draws the window at `size` and keeps it as this user's choice; false when `size` is no step.
+    bool pickWindowSize (float size);
+    juce::PopupMenu sizeMenu();
 
     void setPage (int newPage);
     void setAccent (juce::Colour colour);
     void attachDelayKnobs (bool synced);
 
     int currentPage() const { return page; }
+
+    // The screen area the window must fit (the display it shows on); tests stand in others.
+    std::function<juce::Rectangle<int>()> screen;
 
     // Milliseconds for the readouts' hold; tests replace it to step time without sleeping.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -55,6 +70,12 @@ public:
     ChoiceButtons spreadButtons;
     std::array<juce::TextButton, 4> presetButtons;
     juce::TextButton undoButton, redoButton;
+    // The title: a click opens the window size menu.
+    struct TitleButton : juce::Button
+    {
+        TitleButton() : juce::Button ("Mirvane") {}
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    } titleButton;
     PresetBar presetBar;
     juce::Label hintLabel;
     std::array<juce::TextButton, 4> pageButtons;
@@ -87,8 +108,14 @@ private:
     void updateReadout (int channel, const DelayTiming& timing, bool synced, bool linkDelay, double now);
     void showOnLcd (int channel, const juce::String& text, int legend, bool capped);
     void updateHistoryButtons();
+    void applyScale();
+    juce::Rectangle<int> screenArea() const;
 
     int page = 0;
+    float hostScale = 1.0f;
+    float chosenSize = 1.0f;  // the user's pick
+    float shownSize = 1.0f;   // what the screen allows of it
+    juce::String settingsProblem;
     juce::Rectangle<int> hintAreaShape, hintAreaEq;
     int lastLinkShape = -1;
     juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any

@@ -1,11 +1,13 @@
 #include "PresetBar.h"
 
 #include "look/JuceCompat.h"
+#include "look/MirvaneLook.h"
 #include "processor/presets/FactoryBank.h"
 
 namespace
 {
-constexpr int arrowWidth = 22;
+constexpr int arrowWidth = 18, slotWidth = 21, slotGap = 3;
+constexpr float nameHeight = 14.0f;  // a little smaller than the buttons' text, so longer names fit
 constexpr const char* noPreset = "Presets";
 
 // The name on one line: cut with an ellipsis where it would not fit the button.
@@ -28,6 +30,17 @@ bool samePreset (const Preset& a, const Preset& b)
 
 PresetBar::PresetBar (MirvaneProcessor& p) : processor (p)
 {
+    for (auto slot : { SoundSlots::a, SoundSlots::b })
+    {
+        auto& button = slot == SoundSlots::a ? slotA : slotB;
+        const auto letter = SoundSlots::letter (slot);
+        button.setButtonText (letter);
+        button.setClickingTogglesState (false);
+        button.setTooltip ("Sound " + letter + " (the menu copies one slot to the other)");
+        button.onClick = [this, slot] { switchTo (slot); };
+    }
+    slotA.setConnectedEdges (juce::Button::ConnectedOnRight);
+    slotB.setConnectedEdges (juce::Button::ConnectedOnLeft);
     previous.setButtonText (juce::String::fromUTF8 ("\xe2\x97\x82"));  // small left-pointing triangle
     next.setButtonText (juce::String::fromUTF8 ("\xe2\x96\xb8"));
     previous.setConnectedEdges (juce::Button::ConnectedOnRight);
@@ -40,7 +53,8 @@ PresetBar::PresetBar (MirvaneProcessor& p) : processor (p)
     nameButton.onClick = [this] {
         menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton));
     };
-    for (auto* b : { &previous, &nameButton, &next })
+    nameButton.getProperties().set (MirvaneLook::fontHeightProperty, nameHeight);
+    for (auto* b : { &slotA, &slotB, &previous, &nameButton, &next })
     {
         b->setWantsKeyboardFocus (false);
         addAndMakeVisible (b);
@@ -51,6 +65,9 @@ PresetBar::PresetBar (MirvaneProcessor& p) : processor (p)
 void PresetBar::resized()
 {
     auto area = getLocalBounds();
+    slotA.setBounds (area.removeFromLeft (slotWidth));
+    slotB.setBounds (area.removeFromLeft (slotWidth));
+    area.removeFromLeft (slotGap);
     previous.setBounds (area.removeFromLeft (arrowWidth));
     next.setBounds (area.removeFromRight (arrowWidth));
     nameButton.setBounds (area);
@@ -60,13 +77,16 @@ void PresetBar::resized()
 
 void PresetBar::refresh()
 {
-    const auto& current = processor.presets.current();
+    const int playing = processor.slots.active();
+    slotA.setToggleState (playing == SoundSlots::a, juce::dontSendNotification);
+    slotB.setToggleState (playing == SoundSlots::b, juce::dontSendNotification);
+
+    const auto current = processor.presets.current();
     const auto text = current.has_value() ? current->name + (processor.presets.modified() ? " *" : "") : juce::String (noPreset);
     if (text == fullName)
         return;
     fullName = text;
-    // As the look sizes a button's text: at most 16 px, 60 % of its height.
-    const auto font = compat::font (juce::jmin (16.0f, (float) nameButton.getHeight() * 0.6f));
+    const auto font = compat::font (nameHeight);
     const auto modifiedMark = current.has_value() && text.endsWith (" *") ? juce::String (" *") : juce::String();
     const auto name = text.dropLastCharacters (modifiedMark.length());
     nameButton.setButtonText (fitted (name, font, (float) nameButton.getWidth() - 10.0f - compat::textWidth (font, modifiedMark)) + modifiedMark);
@@ -87,7 +107,7 @@ void PresetBar::step (int delta)
     const auto all = everyPreset (user);
     const int count = (int) all.size();
     int at = -1;
-    if (const auto& current = processor.presets.current())
+    if (const auto current = processor.presets.current())
         for (int i = 0; i < count && at < 0; ++i)
             if (samePreset (all[(size_t) i], *current))
                 at = i;
@@ -112,7 +132,7 @@ void PresetBar::report (const juce::String& problem)
 
 bool PresetBar::currentIsUsers() const
 {
-    const auto& current = processor.presets.current();
+    const auto current = processor.presets.current();
     return current.has_value() && ! current->factory;
 }
 
@@ -121,7 +141,7 @@ juce::PopupMenu PresetBar::menu()
     PresetFiles::Listing user;
     const auto all = everyPreset (user);
     const juce::Component::SafePointer<PresetBar> bar (this);
-    const auto& current = processor.presets.current();
+    const auto current = processor.presets.current();
 
     // Categories in the order their first preset comes.
     std::vector<std::pair<juce::String, juce::PopupMenu>> factory, mine;
@@ -167,6 +187,15 @@ juce::PopupMenu PresetBar::menu()
     menu.addItem ("Rename...", currentIsUsers(), false, later (&PresetBar::askRename));
     menu.addItem ("Delete...", currentIsUsers(), false, later (&PresetBar::askDelete));
     menu.addSeparator();
+    menu.addItem ("Copy A to B", [bar] {
+        if (bar != nullptr)
+            bar->copySlot (SoundSlots::a, SoundSlots::b);
+    });
+    menu.addItem ("Copy B to A", [bar] {
+        if (bar != nullptr)
+            bar->copySlot (SoundSlots::b, SoundSlots::a);
+    });
+    menu.addSeparator();
     menu.addItem ("Keep mix when loading", true, processor.presets.keepMix, [bar] {
         if (bar != nullptr)
             bar->processor.presets.keepMix = ! bar->processor.presets.keepMix;
@@ -181,7 +210,7 @@ juce::String PresetBar::saveAs (const juce::String& name, const juce::String& ca
     Preset preset;
     preset.name = name.trim();
     preset.category = category.trim().isEmpty() ? juce::String ("User") : category.trim();
-    preset.sound = *processor.stateXml();
+    preset.sound = *processor.soundXml();
     juce::File written;
     if (const auto problem = PresetFiles::write (folder, preset, replace, written); problem.isNotEmpty())
         return "\"" + preset.name + "\" was not saved: " + problem + ".";
@@ -199,13 +228,19 @@ juce::String PresetBar::save()
     return saveAs (current.name, current.category, true);
 }
 
+// The file is renamed as it was saved: a sound changed since is not written with it.
 juce::String PresetBar::rename (const juce::String& newName)
 {
     if (! currentIsUsers())
         return "Factory presets cannot be renamed.";
     const auto current = *processor.presets.current();
-    Preset renamed = current;
+    juce::String whyNot;
+    auto saved = PresetFiles::read (current.file, whyNot);
+    if (! saved.has_value())
+        return "\"" + current.name + "\" was not renamed: " + whyNot + ".";
+    Preset renamed = *saved;
     renamed.name = newName.trim();
+    renamed.category = current.category;
     if (renamed.name.isEmpty())
         return "A preset needs a name.";
     const bool sameFile = PresetFiles::fileFor (folder, renamed) == current.file;
@@ -234,10 +269,24 @@ juce::String PresetBar::remove()
     return {};
 }
 
+void PresetBar::switchTo (int slot)
+{
+    if (const auto whyNot = processor.slots.switchTo (slot); whyNot.isNotEmpty())
+        report ("Sound " + SoundSlots::letter (slot) + " cannot be played: " + whyNot);
+    refresh();
+}
+
+void PresetBar::copySlot (int from, int to)
+{
+    if (const auto whyNot = processor.slots.copy (from, to); whyNot.isNotEmpty())
+        report ("Sound " + SoundSlots::letter (from) + " cannot be copied: " + whyNot);
+    refresh();
+}
+
 void PresetBar::askSaveAs()
 {
     auto* dialog = new juce::AlertWindow ("Save preset", "A name and a category for this sound:", juce::MessageBoxIconType::NoIcon, this);
-    const auto& current = processor.presets.current();
+    const auto current = processor.presets.current();
     dialog->addTextEditor ("name", current.has_value() ? current->name : juce::String(), "Name");
     dialog->addTextEditor ("category", currentIsUsers() ? current->category : juce::String ("User"), "Category");
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));

@@ -8,17 +8,18 @@
 #include <functional>
 #include <vector>
 
-// The header's preset bar: previous and next arrows through the list (the factory bank, then the
-// user's presets, wrapping), and the current preset's name, with a "*" once the sound has moved
-// from it; a click on the name opens the menu: the factory categories, the user's categories,
-// Save, Save As..., Rename..., Delete... and "Keep mix when loading". The user's folder is read
-// afresh whenever the list is needed, so files added or removed by hand show up.
+// The header's preset bar: the A/B slots, previous and next arrows through the list (the factory
+// bank, then the user's presets, wrapping), and the current preset's name, with a "*" once the
+// sound has moved from it; a click on the name opens the menu: the factory categories, the
+// user's categories, Save, Save As..., Rename..., Delete..., the A/B copies and "Keep mix when
+// loading". The user's folder is read afresh whenever the list is needed, so files added or
+// removed by hand show up.
 class PresetBar : public juce::Component
 {
 public:
     explicit PresetBar (MirvaneProcessor& p);
 
-    // Per timer tick: the name and its mark, repainted only when they change.
+    // Per timer tick: the name, its mark and the playing slot, repainted only when they change.
     void refresh();
     void step (int delta);
     // The menu as shown (its actions load, save and delete).
@@ -29,6 +30,8 @@ public:
     juce::String save();
     juce::String rename (const juce::String& newName);
     juce::String remove();
+    void switchTo (int slot);
+    void copySlot (int from, int to);
 
     // The name with its mark, whole (the button cuts a long one short).
     juce::String shownName() const { return fullName; }
@@ -37,7 +40,7 @@ public:
     // Shows a problem to the user (a message box in the window); tests listen here instead.
     std::function<void (const juce::String&)> onProblem;
 
-    juce::TextButton previous, nameButton, next;
+    juce::TextButton slotA, slotB, previous, nameButton, next;
 
 private:
     std::vector<Preset> everyPreset (PresetFiles::Listing& user) const;

@@ -147,3 +147,11 @@ juce::Colour accentOf (const juce::Component& component)
         return look->accent;
     return Palette::accentTape;
 }
+
+juce::Font MirvaneLook::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    const auto asked = button.getProperties()[fontHeightProperty];
+    if (! asked.isVoid())
+        return compat::font ((float) asked);
+    return LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
+}

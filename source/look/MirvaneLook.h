@@ -16,6 +16,11 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
+    // A button's text: at most 16 px and 60 % of its height, or the height its "fontHeight"
+    // property asks for.
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    static constexpr const char* fontHeightProperty = "fontHeight";
+
     juce::Colour accent = Palette::accentTape;
 
 private:

@@ -3,6 +3,7 @@
 #include "CurvePreset.h"
 #include "EditHistory.h"
 #include "presets/PresetSelection.h"
+#include "presets/SoundSlots.h"
 #include "ParameterPointers.h"
 #include "ShapeSnapshot.h"
 #include "engine/DelayEngine.h"
@@ -49,9 +50,13 @@ public:
     // The loader behind setStateInformation: loads a usable block, or changes nothing and
     // says why the block was refused. Empty when it was taken.
     juce::String loadState (const void* data, int sizeInBytes);
+    // A saved state: its sound, then the preset it came from and the A/B slots.
     juce::String loadStateXml (const juce::XmlElement& xml);
-    // The state as an XML element: every parameter and both channels' drawings.
+    // The state as an XML element: the sound, the current preset's name and the A/B slots.
     std::unique_ptr<juce::XmlElement> stateXml();
+    // The sound alone, as presets and the A/B slots keep it: every parameter and both
+    // channels' drawings.
+    std::unique_ptr<juce::XmlElement> soundXml();
     // Loads a preset's sound (the state's element) as one undo step named `stepName`; with
     // `keepMix`, MIX stays as it is. Empty when taken, else why not (nothing changed then).
     juce::String loadPreset (const juce::XmlElement& sound, const juce::String& stepName, bool keepMix = false);
@@ -93,6 +98,8 @@ public:
     EditHistory history { *this };
     // The preset the window last loaded or saved.
     PresetSelection presets { *this };
+    // The A/B pair of sounds.
+    SoundSlots slots { *this };
 
     // One level summary per 64 output samples, for the scope.
     LevelFrameFifo levelFrames;
@@ -108,6 +115,7 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     void cacheParameterPointers();
     void loadShapes (const juce::XmlElement& xml);
+    juce::String loadSound (const juce::XmlElement& xml);
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels);
     void readHostPosition();
 

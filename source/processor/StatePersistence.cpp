@@ -106,7 +106,7 @@ int repeatsFromLegacyFeedback (double percent)
     return maxRepeats;
 }
 
-std::unique_ptr<juce::XmlElement> MirvaneProcessor::stateXml()
+std::unique_ptr<juce::XmlElement> MirvaneProcessor::soundXml()
 {
     auto state = apvts.copyState();
     state.setProperty (curveAttribute, formatCurve (levelCurves, 0), nullptr);
@@ -114,6 +114,17 @@ std::unique_ptr<juce::XmlElement> MirvaneProcessor::stateXml()
     state.setProperty (curveRightAttribute, formatCurve (levelCurves, 1), nullptr);
     state.setProperty (pitchRightAttribute, formatPitch (pitchSteps, 1), nullptr);
     return state.createXml();
+}
+
+std::unique_ptr<juce::XmlElement> MirvaneProcessor::stateXml()
+{
+    auto xml = soundXml();
+    if (xml != nullptr)
+    {
+        presets.writeTo (*xml);
+        slots.writeTo (*xml);
+    }
+    return xml;
 }
 
 void MirvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -142,11 +153,25 @@ juce::String MirvaneProcessor::loadState (const void* data, int sizeInBytes)
 
 juce::String MirvaneProcessor::loadStateXml (const juce::XmlElement& xml)
 {
+    if (auto whyNot = loadSound (xml); whyNot.isNotEmpty())
+        return whyNot;
+    presets.restoreFrom (xml);
+    slots.restoreFrom (xml);
+    return {};
+}
+
+// The preset's name and the A/B slots are not parameters: they stay out of the parameters'
+// tree, so the state a host gets back is the state it gave.
+juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml)
+{
     const auto stateType = apvts.state.getType();
     if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
         return "its root element is <" + xml.getTagName() + ">, not <" + stateType.toString() + ">";
 
-    const auto loaded = juce::ValueTree::fromXml (xml);
+    juce::XmlElement sound (xml);
+    PresetSelection::removeAttributes (sound);
+    SoundSlots::removeAttributes (sound);
+    const auto loaded = juce::ValueTree::fromXml (sound);
     if (! loaded.isValid())
         return "its XML does not hold settings";
 
@@ -226,7 +251,7 @@ juce::String MirvaneProcessor::loadPreset (const juce::XmlElement& sound, const 
 
     const auto valuesBefore = history.plainValues();
     const auto shapesBefore = storedShapes();
-    if (auto whyNot = loadStateXml (full); whyNot.isNotEmpty())
+    if (auto whyNot = loadSound (full); whyNot.isNotEmpty())
         return whyNot;
     history.recordLoad (stepName, valuesBefore, shapesBefore);
     if (storedShapes() != shapesBefore)

@@ -1,3 +1,4 @@
+#include "OnScreen.h"
 #include "Pictures.h"
 #include "ProcessorHarness.h"
 #include "SyntheticMouse.h"
@@ -31,6 +32,23 @@ protected:
 
     PresetBar& bar() { return editor->presetBar; }
     juce::File presetFolder() const { return dataHome.getFile().getChildFile ("Mirvane/Presets"); }
+
+    // The window with the menu open under the bar, as drawn. The window takes the display's
+    // focus first: a menu closes at once while no window of the process has it.
+    juce::Image renderMenu (juce::PopupMenu menu)
+    {
+        showOnScreen (*editor);
+        editor->getPeer()->grabFocus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&bar().nameButton).withParentComponent (editor.get()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        const int children = editor->getNumChildComponents();
+        const auto image = renderComponent (*editor);
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_GT (children, editor->getNumChildComponents()) << "the menu was open";
+        return image;
+    }
 
     const juce::PopupMenu::Item* find (const juce::PopupMenu& menu, const juce::String& text)
     {
@@ -116,6 +134,46 @@ TEST_F (PresetBarTest, TheMenuSavesRenamesDeletesAndKeepsMix)
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("; ");
 }
 
+// The A/B slots from the bar: a click plays the other slot, the menu copies one to the other,
+// and a project saved and opened again shows the same slot, name and mark.
+TEST_F (PresetBarTest, SlotsSwitchCopyAndComeBackWithTheProject)
+{
+    const auto& bank = factoryPresets();
+    const auto click = [] (juce::Button& button) {
+        button.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+    bar().step (1);
+    click (bar().slotB);
+    EXPECT_TRUE (bar().slotB.getToggleState());
+    EXPECT_EQ (bar().shownName(), bank[0].name) << "an unvisited slot starts as a copy";
+    bar().step (1);
+    h.set ("mix", 60.0f);
+    editor->timerCallback();
+    EXPECT_EQ (bar().shownName(), bank[1].name + " *");
+
+    click (bar().slotA);
+    EXPECT_TRUE (bar().slotA.getToggleState());
+    EXPECT_EQ (bar().shownName(), bank[0].name);
+    find (bar().menu(), "Copy B to A")->action();
+    EXPECT_EQ (bar().shownName(), bank[1].name + " *");
+    EXPECT_EQ (h.processor->apvts.getRawParameterValue ("mix")->load(), 60.0f);
+    EXPECT_EQ (h.processor->history.undoName(), "Copy B to A");
+    click (bar().previous);
+    find (bar().menu(), "Copy A to B")->action();
+    click (bar().slotB);
+    EXPECT_EQ (bar().shownName(), bank[0].name) << "B now holds what A held";
+
+    juce::MemoryBlock saved;
+    h.processor->getStateInformation (saved);
+    ProcessorHarness reopened (48000.0, 512, 2, false);
+    reopened.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    MirvaneEditor again (*reopened.processor);
+    EXPECT_TRUE (again.presetBar.slotB.getToggleState());
+    EXPECT_EQ (again.presetBar.shownName(), bank[0].name);
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("; ");
+}
+
 // The menu holds the six factory categories, and says how many files could not be read; a long
 // name fits the bar without moving anything else in the header.
 TEST_F (PresetBarTest, MenuAndALongName)
@@ -127,10 +185,11 @@ TEST_F (PresetBarTest, MenuAndALongName)
     for (const char* category : { "Echoes", "Rhythm", "Swells", "Space", "Pitch", "Character" })
         EXPECT_NE (find (menu, category), nullptr) << category;
     EXPECT_NE (find (menu, "2 preset files could not be read"), nullptr);
+    savePicture (renderMenu (menu), "preset-menu");
 
     ASSERT_EQ (bar().saveAs ("A rather long name for a very particular dub echo", "Tests", false), "");
     editor->timerCallback();
-    EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (400, 12, 176, 28));
+    EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (398, 12, 190, 28));
     EXPECT_LE (bar().getRight(), editor->undoButton.getX());
     savePicture (renderComponent (*editor).getClippedImage ({ 0, 0, 920, 52 }), "editor-header-long-preset-name");
 }

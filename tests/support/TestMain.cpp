@@ -40,6 +40,12 @@ std::vector<std::string>& testArguments()
 
 int main (int argc, char** argv)
 {
+    // The user's own settings and presets stay out of every test, and no test leaves files there.
+    const juce::TemporaryFile userFiles;
+    userFiles.getFile().createDirectory();
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
+        setenv (variable, userFiles.getFile().getChildFile (variable).getFullPathName().toRawUTF8(), 1);
+
     // Never deleted: leak reports can arrive during static destruction.
     juce::Logger::setCurrentLogger (new FailingLogger());
     ::testing::InitGoogleTest (&argc, argv);
@@ -54,5 +60,6 @@ int main (int argc, char** argv)
     }
 
     testsFinished = true;
+    userFiles.getFile().deleteRecursively();
     return result;
 }

@@ -212,3 +212,52 @@ TEST (UserPresets, FolderFollowsXdgDataHome)
     if (old.isNotEmpty())
         setenv ("XDG_DATA_HOME", old.toRawUTF8(), 1);
 }
+
+// The project keeps the preset's name, its mark and both A/B slots: a state saved, loaded into a
+// fresh instance and saved again is the same block; older readers' parameters never see them; a
+// damaged slot leaves the playing sound whole and B unvisited.
+TEST (ProjectState, KeepsThePresetAndBothSlots)
+{
+    ProcessorHarness h (48000.0, 512, 2, false);
+    const auto& bank = factoryPresets();
+    ASSERT_EQ (h.processor->presets.load (bank[2]), "");
+    ASSERT_EQ (h.processor->slots.switchTo (SoundSlots::b), "");
+    ASSERT_EQ (h.processor->presets.load (bank[5]), "");
+    h.set ("drive", 44.0f);
+    const auto saved = stateOf (*h.processor);
+
+    ProcessorHarness reopened (48000.0, 512, 2, false);
+    reopened.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (*reopened.processor), saved) << "byte for byte";
+    auto& p = *reopened.processor;
+    EXPECT_FALSE (p.apvts.state.hasProperty ("presetName") || p.apvts.state.hasProperty ("abOther"));
+    EXPECT_EQ (p.slots.active(), SoundSlots::b);
+    ASSERT_TRUE (p.presets.current().has_value());
+    EXPECT_EQ (p.presets.current()->name, bank[5].name);
+    EXPECT_TRUE (p.presets.modified());
+    EXPECT_EQ (p.apvts.getRawParameterValue ("drive")->load(), 44.0f);
+
+    ASSERT_EQ (p.slots.switchTo (SoundSlots::a), "");
+    EXPECT_EQ (p.presets.current()->name, bank[2].name);
+    EXPECT_FALSE (p.presets.modified()) << "A was left as loaded";
+    EXPECT_EQ (p.history.undoName(), "Switch to A");
+    ASSERT_EQ (p.slots.switchTo (SoundSlots::b), "");
+    EXPECT_EQ (p.apvts.getRawParameterValue ("drive")->load(), 44.0f);
+
+    const struct
+    {
+        const char* other;
+        const char* why;
+    } damaged[] = { { "<Mirvane", "cut short" }, { "<Other/>", "foreign" }, { "", "empty" } };
+    for (const auto& c : damaged)
+    {
+        auto xml = h.processor->stateXml();
+        xml->setAttribute ("abOther", c.other);
+        ProcessorHarness fresh (48000.0, 512, 2, false);
+        ASSERT_EQ (fresh.processor->loadStateXml (*xml), "") << c.why;
+        EXPECT_EQ (fresh.processor->apvts.getRawParameterValue ("drive")->load(), 44.0f) << c.why;
+        EXPECT_EQ (fresh.processor->slots.active(), SoundSlots::a) << c.why;
+        ASSERT_EQ (fresh.processor->slots.switchTo (SoundSlots::b), "") << c.why;
+        EXPECT_EQ (fresh.processor->apvts.getRawParameterValue ("drive")->load(), 44.0f) << c.why << ": an unvisited slot copies";
+    }
+}
