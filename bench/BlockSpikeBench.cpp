@@ -9,7 +9,9 @@
 //
 // This machine's thread clock now and then charges a block with time that is not its own, so
 // every change is made several times and the median of the trials' slowest blocks is reported;
-// steady loads report a percentile, not the maximum.
+// steady loads report a percentile, not the maximum. Next to the slowest block after a change
+// stands the slowest of as many blocks a little later: a change that leaves nothing behind shows
+// the two alike.
 #include "processor/MirvaneProcessor.h"
 #include "processor/presets/FactoryBank.h"
 
@@ -170,11 +172,11 @@ void reportChanges (double rate, int blockSize)
     constexpr int blocksAfterChange = 16;
     Player player (rate, blockSize);
     std::printf ("\n%.0f kHz, %d-sample blocks (budget %.3f ms)\n", rate / 1000.0, blockSize, player.budgetMs());
-    std::printf ("  %-28s %14s %14s %9s\n", "change", "median block", "slowest after", "budget");
+    std::printf ("  %-28s %14s %14s %9s %14s\n", "change", "median block", "slowest after", "budget", "slowest later");
 
     for (const auto& change : changes())
     {
-        std::vector<double> slowest, medians;
+        std::vector<double> slowest, medians, later;
         for (int t = 0; t < trials; ++t)
         {
             change.before (player.processor);
@@ -185,10 +187,13 @@ void reportChanges (double rate, int blockSize)
             slowest.push_back (*std::max_element (after.begin(), after.end()));
             if (change.heavierState)
                 medians.back() = percentile (player.play (0.25), 0.5);
+            // The same number of blocks a little later: what the new state costs on its own.
+            const auto steady = player.play (blocksAfterChange * player.block / player.rate);
+            later.push_back (*std::max_element (steady.begin(), steady.end()));
         }
         const double slow = percentile (slowest, 0.5);
-        std::printf ("  %-28s %11.4f ms %11.4f ms %8.1f %%\n", change.name.c_str(), percentile (medians, 0.5), slow,
-                     100.0 * slow / player.budgetMs());
+        std::printf ("  %-28s %11.4f ms %11.4f ms %8.1f %% %11.4f ms\n", change.name.c_str(), percentile (medians, 0.5), slow,
+                     100.0 * slow / player.budgetMs(), percentile (later, 0.5));
     }
 }
 

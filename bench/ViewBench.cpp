@@ -4,7 +4,7 @@
 // page at 100 and 200 %, and opening it. Then what the open window costs while audio plays:
 // the window on screen, noise played in real time on a thread of its own, the process's CPU
 // time less that thread's, on each page at 100 and 200 % (MIRVANE_WINDOW_SECONDS each, 15
-// unless set; 0 leaves it out). Run by hand under a display:
+// unless set; 0 leaves it out; MIRVANE_WINDOW_PAGE picks one page). Run by hand under a display:
 //   xvfb-run -a -s "-screen 0 3840x2160x24" build/test/bench/mirvane-view-bench
 #include "editor/MirvaneEditor.h"
 #include "look/MirvaneLook.h"
@@ -398,8 +398,11 @@ void reportOpenWindowCost (double seconds)
     std::printf ("\nThe open window while audio plays (%.0f s each): percent of a core, audio thread excluded\n", seconds);
     std::printf ("  %-8s %8s %8s\n", "page", "100 %", "200 %");
     const char* pages[] = { "LEVEL", "PITCH", "PRE EQ", "POST EQ" };
+    const auto only = juce::SystemStats::getEnvironmentVariable ("MIRVANE_WINDOW_PAGE", "");
     for (int page = 0; page < 4; ++page)
     {
+        if (only.isNotEmpty() && only.getIntValue() != page)
+            continue;
         const double normal = openWindowCost (page, 1.0f, seconds);
         const double large = openWindowCost (page, 2.0f, seconds);
         std::printf ("  %-8s %7.1f %% %7.1f %%\n", pages[page], normal, large);

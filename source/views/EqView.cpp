@@ -12,6 +12,18 @@ constexpr float gainLimitDb = 30.0f;
 constexpr float lowEdgeHz = 50.0f, highEdgeHz = 10000.0f;
 constexpr float edgeQ = 0.7071f;
 constexpr int newBandSlope = 2;  // 24 dB/oct
+// The spectrum moves smoothly at 30 frames a second; drawing it at every 60 Hz tick doubled the
+// window's cost for no visible gain.
+constexpr int ticksPerSpectrumFrame = 2;
+
+bool sameBands (const EqBandSet& a, const EqBandSet& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].on != b[i].on || a[i].type != b[i].type || a[i].freq != b[i].freq || a[i].gain != b[i].gain
+            || a[i].q != b[i].q || a[i].slope != b[i].slope)
+            return false;
+    return true;
+}
 
 const char* const sectionPrefix[2] { "pre", "post" };
 
@@ -24,6 +36,7 @@ void setLegalValue (juce::RangedAudioParameter& p, float value)
 
 EqView::EqView (MirvaneProcessor& p) : processor (p)
 {
+    setOpaque (true);  // it paints its own corners: nothing under it is drawn again
     for (auto& band : bands)
         band = { false, bellBand, 1000.0f, 0.0f, 0.7071f, 1 };
 }
@@ -70,15 +83,23 @@ void EqView::refresh()
         return;
 
     spectrum.analyse();
-    repaint();
+    if (++ticksSinceFrame >= ticksPerSpectrumFrame)
+    {
+        ticksSinceFrame = 0;
+        repaint();
+    }
 }
 
 // Mouse edits show their result at once, but only the timer ticks analyse: the spectrum's fall
 // is a third of a decibel per tick however fast the mouse moves.
 void EqView::rereadBands()
 {
-    bands = processor.getEqBands (section);
-    sectionOn = isOn (processor.params.eqOn[section]);
+    const auto now = processor.getEqBands (section);
+    const bool on = isOn (processor.params.eqOn[section]);
+    if (sameBands (now, bands) && on == sectionOn)
+        return;
+    bands = now;
+    sectionOn = on;
     repaint();
 }
 

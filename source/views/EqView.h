@@ -2,6 +2,7 @@
 
 #include "EqGeometry.h"
 #include "EqSpectrum.h"
+#include "look/CachedLayer.h"
 #include "look/Palette.h"
 #include "processor/MirvaneProcessor.h"
 
@@ -19,7 +20,7 @@ public:
     ~EqView() override;
 
     // One timer tick: re-reads the bands, drains both analyser FIFOs and, while the window
-    // shows the view, analyses and repaints.
+    // shows the view, analyses; the spectrum is drawn anew every other tick.
     void refresh();
     // 0 for the Pre EQ, 1 for the Post EQ. A change clears the selection and the spectrum.
     void setSection (int s);
@@ -73,6 +74,8 @@ private:
     float dragStartX = 0.0f;
     float dragStartGain = 0.0f;
     EqSpectrum spectrum;
+    CachedLayer gridLayer;  // the panel, the grid and its labels
+    int ticksSinceFrame = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqView)
 };

@@ -56,11 +56,13 @@ double catmullRom (double a, double b, double c, double d, double t)
 void EqView::paint (juce::Graphics& g)
 {
     const auto geo = geometry();
-    g.setColour (Palette::panel);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
-    g.setFont (11.0f);
-
-    paintGrid (g, geo);
+    gridLayer.draw (g, getLocalBounds(), [this, geo] (juce::Graphics& layer) {
+        layer.fillAll (Palette::background);
+        layer.setColour (Palette::panel);
+        layer.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+        layer.setFont (11.0f);
+        paintGrid (layer, geo);
+    });
     paintSpectrum (g, geo);
 
     g.saveState();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -12,6 +13,10 @@ constexpr float triggerFloor = 0.02f;   // a transient must be louder than this
 constexpr float triggerRatio = 2.5f;    // and this much louder than the running average
 constexpr float averageRate = 0.02f;
 
+// Drawn at 30 frames a second, on the same ticks as the spectrum: the sweep looks as smooth,
+// and the window is drawn half as often.
+constexpr int ticksPerFrame = 2;
+
 constexpr float left = 44.0f;
 constexpr float top = 6.0f;
 } // namespace
@@ -20,13 +25,17 @@ ScopeView::ScopeView (MirvaneProcessor& p)
     : processor (p), frames ((size_t) maxFrames, silentFrame), arrived ((size_t) arrivalChunk)
 {
     setInterceptsMouseClicks (false, false);
+    setOpaque (true);  // it paints its own corners: nothing under it is drawn again
     repeatTimes.reserve (maxTaps);
+    previousTimes.reserve (maxTaps);
 }
 
 ScopeView::~ScopeView() = default;
 
 void ScopeView::update (const DelayTiming& t)
 {
+    const double previousSpan = spanMs;
+    repeatTimes.swap (previousTimes);
     spanMs = t.displaySpanMs();
 
     const std::array<float, 128> silent {};
@@ -41,11 +50,44 @@ void ScopeView::update (const DelayTiming& t)
     // A running sweep survives a new span (cut short if it is already past it); a complete one stays complete.
     writeCount = writeCount < old ? std::min (writeCount, sweepLength) : sweepLength;
 
+    const int writtenBefore = writeCount;
+    sweepStarted = false;
     while (const int got = processor.levelFrames.pull (arrived.data(), arrivalChunk))
         for (int i = 0; i < got; ++i)
             take (arrived[(size_t) i]);
 
-    repaint();
+    if (spanMs != previousSpan || repeatTimes != previousTimes || sweepLength != old)
+    {
+        markerLayer.invalidate();
+        wholeViewDue = true;
+    }
+    wholeViewDue = wholeViewDue || sweepStarted;  // every column changes from this sweep's to the last one's
+    if (writeCount != writtenBefore)
+        firstDueFrame = std::min (firstDueFrame, writtenBefore);
+
+    if (++ticksSinceFrame < ticksPerFrame)
+        return;
+    ticksSinceFrame = 0;
+    if (wholeViewDue)
+        repaint();
+    else if (firstDueFrame < writeCount)
+        repaintFrames (firstDueFrame, writeCount);
+    wholeViewDue = false;
+    firstDueFrame = std::numeric_limits<int>::max();
+}
+
+float ScopeView::plotWidth() const
+{
+    return std::max (std::max ((float) getWidth() - left, 0.0f) - 14.0f, 0.0f);
+}
+
+// The columns that show frames [from, to) and the sweep's marker at both ends.
+void ScopeView::repaintFrames (int from, int to)
+{
+    const float pw = plotWidth();
+    const float x1 = left + (float) from / (float) sweepLength * pw;
+    const float x2 = left + (float) to / (float) sweepLength * pw;
+    repaint (juce::Rectangle<float> (x1 - 2.0f, 0.0f, x2 - x1 + 5.0f, (float) getHeight()).getSmallestIntegerContainer());
 }
 
 void ScopeView::take (const LevelFrame& f)
@@ -59,11 +101,15 @@ void ScopeView::take (const LevelFrame& f)
         // Playback start always begins a fresh, empty sweep.
         std::fill (frames.begin(), frames.begin() + sweepLength, silentFrame);
         writeCount = 0;
+        sweepStarted = true;
     }
     else if (f.transport == 0)
         return;  // stopped: the display stays as it was
     else if (writeCount >= sweepLength && peak > triggerFloor && peak > triggerRatio * peakAverage)
+    {
         writeCount = 0;
+        sweepStarted = true;
+    }
 
     peakAverage += (peak - peakAverage) * averageRate;
     if (writeCount < sweepLength)
@@ -72,26 +118,29 @@ void ScopeView::take (const LevelFrame& f)
 
 void ScopeView::paint (juce::Graphics& g)
 {
-    const float pw = std::max (std::max ((float) getWidth() - left, 0.0f) - 14.0f, 0.0f);
+    const float pw = plotWidth();
     const float ph = std::max ((float) getHeight() - 12.0f, 0.0f);
     const float half = ph * 0.5f;
     const float middle = half + top;
 
-    g.setColour (Palette::panel);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    markerLayer.draw (g, getLocalBounds(), [&] (juce::Graphics& layer) {
+        layer.fillAll (Palette::background);
+        layer.setColour (Palette::panel);
+        layer.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
-    g.setColour (Palette::outline);
-    g.drawHorizontalLine ((int) middle, left, left + pw);
-    if (ph > 0.0f)
-    {
-        g.fillRect (left, top, 1.0f, ph);
-        for (float r : repeatTimes)
-            g.fillRect ((float) (int) (left + (float) (r / spanMs) * pw), top, 1.0f, ph);
-    }
+        layer.setColour (Palette::outline);
+        layer.drawHorizontalLine ((int) middle, left, left + pw);
+        if (ph > 0.0f)
+        {
+            layer.fillRect (left, top, 1.0f, ph);
+            for (float r : repeatTimes)
+                layer.fillRect ((float) (int) (left + (float) (r / spanMs) * pw), top, 1.0f, ph);
+        }
 
-    g.setColour (Palette::dim);
-    g.setFont (11.0f);
-    g.drawText ("scope", juce::Rectangle<float> (0.0f, middle - 7.0f, 38.0f, 14.0f), juce::Justification::centredRight, true);
+        layer.setColour (Palette::dim);
+        layer.setFont (11.0f);
+        layer.drawText ("scope", juce::Rectangle<float> (0.0f, middle - 7.0f, 38.0f, 14.0f), juce::Justification::centredRight, true);
+    });
 
     const auto drawSpan = [&] (float x, float low, float high) {
         const float y1 = middle - std::clamp (low, -1.0f, 1.0f) * half + 1.0f;
@@ -101,7 +150,11 @@ void ScopeView::paint (juce::Graphics& g)
     };
 
     const int columns = (int) pw;
-    for (int i = 0; i < columns; ++i)
+    // Only the columns a partial repaint asks for.
+    const auto clip = g.getClipBounds();
+    const int firstColumn = std::clamp (clip.getX() - (int) left - 1, 0, columns);
+    const int lastColumn = std::clamp (clip.getRight() - (int) left + 1, 0, columns);
+    for (int i = firstColumn; i < lastColumn; ++i)
     {
         // Frames are shared out evenly; a column covers at least one.
         const int a = (int) ((long long) i * sweepLength / columns);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/CachedLayer.h"
 #include "look/Palette.h"
 #include "processor/MirvaneProcessor.h"
 
@@ -19,7 +20,8 @@ public:
     explicit ScopeView (MirvaneProcessor& p);
     ~ScopeView() override;
 
-    // Follows the timing and takes in every level frame that arrived. Called every editor tick.
+    // Follows the timing and takes in every level frame that arrived; repaints only the columns
+    // that changed (all of them when a sweep starts or the markers move). Called every editor tick.
     void update (const DelayTiming& t);
     void paint (juce::Graphics& g) override;
 
@@ -31,9 +33,11 @@ public:
 
 private:
     void take (const LevelFrame& frame);
+    float plotWidth() const;
+    void repaintFrames (int from, int to);
 
     MirvaneProcessor& processor;
-    std::vector<float> repeatTimes;
+    std::vector<float> repeatTimes, previousTimes;
     double spanMs = 1.0;
     std::vector<LevelFrame> frames;
     int sweepLength = 1;
@@ -41,6 +45,12 @@ private:
     int lastTransport = 0;
     float peakAverage = 0.0f;
     std::vector<LevelFrame> arrived;
+    bool sweepStarted = false;
+    // What the next frame must draw: the whole view, or the columns from this frame on.
+    bool wholeViewDue = true;
+    int firstDueFrame = 0;
+    int ticksSinceFrame = 0;
+    CachedLayer markerLayer;  // the panel, the centre line, the repeat markers and the label
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopeView)
 };

@@ -196,6 +196,20 @@ TEST_F (WindowSizeTest, DrawnCrispAtTwiceTheSize)
     const auto tape = editor.modeButtons.getBounds().getCentre();
     EXPECT_EQ (large.getPixelAt (2 * tape.x - 200, 2 * tape.y), normal.getPixelAt (tape.x - 100, tape.y)) << "the selected mode's fill";
 
+    // The EQ's response, flat at 0 dB with no band on, drawn at twice its place; the grid the
+    // view keeps as a picture is made at this size too, so its lines stay one pixel apart.
+    editor.setPage (2);
+    const auto eqPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 2.0f);
+    savePicture (eqPicture, "editor-size-200-pre-eq");
+    const auto eq = editor.eqView.getBounds();
+    const EqGeometry geo ((float) eq.getWidth(), (float) eq.getHeight());
+    const int lineY = 2 * eq.getY() + juce::roundToInt (2.0f * geo.gainToY (0.0));
+    const int lineX = 2 * (eq.getX() + (int) EqGeometry::plotLeft + 200);
+    int nearest = 255;
+    for (int dy = -2; dy <= 2; ++dy)
+        nearest = std::min (nearest, colourDistance (eqPicture.getPixelAt (lineX, lineY + dy), editor.look.accent.brighter (0.3f)));
+    EXPECT_LT (nearest, 40) << "the response line";
+
     // The byline, "by Ostrale X Harrow Kit Works": its edges at 200 % number about as many
     // pixels per row as at 100 % over twice the rows, where a stretched picture doubles them.
     const juce::Rectangle<int> byline (140, 18, 250, 20);
