@@ -156,18 +156,48 @@ void separatePartials (const std::complex<float>* bins, PhaseLockScratch& scratc
         }
 }
 
-// Bin k lies in peak i's region and turns with it, but the skirts of the neighbouring partials
-// in it must turn with their own peaks: add the difference, or neighbouring partials beat
-// against each other's rotation.
-std::complex<float> crossRegionCorrection (int k, size_t i, const PhaseLockScratch& scratch) noexcept
+// Turns the bins [start, end) of peak i's region with the peak. The skirts of the neighbouring
+// partials in them must turn with their own peaks: the difference is added, or neighbouring
+// partials beat against each other's rotation. What a neighbour q adds to bin k is its partial
+// in that bin (partialInBin) times the difference of the rotations; everything in it but the
+// window's shape at bin k is the same for the whole region, so it is worked out once per
+// neighbour, not once per bin.
+void turnRegion (std::complex<float>* bins, int start, int end, size_t i, PhaseLockHistory& history,
+                 const PhaseLockScratch& scratch) noexcept
 {
     const auto& peaks = scratch.peaks;
-    std::complex<float> correction;
-    for (size_t q = i; q-- > 0 && k - peaks[q] <= kernelReach;)
-        correction += (scratch.rotations[q] - scratch.rotations[i]) * partialInBin (k, q, scratch);
-    for (size_t q = i + 1; q < peaks.size() && peaks[q] - k <= kernelReach; ++q)
-        correction += (scratch.rotations[q] - scratch.rotations[i]) * partialInBin (k, q, scratch);
-    return correction;
+    size_t first = i, last = i + 1;  // the neighbours that reach into the region
+    while (first > 0 && start - peaks[first - 1] <= kernelReach)
+        --first;
+    while (last < peaks.size() && peaks[last] - (end - 1) <= kernelReach)
+        ++last;
+
+    constexpr size_t maxNeighbours = 2 * kernelReach + 2;  // peaks stand at least two bins apart
+    std::complex<float> turnOf[maxNeighbours];
+    for (size_t q = first; q < last && q - first < maxNeighbours; ++q)
+    {
+        const int peak = peaks[q];
+        const double frequency = scratch.peakFrequencies[q];
+        const bool partial = q != i && std::abs (frequency - peak) <= maxPartialOffset;
+        turnOf[q - first] = partial ? (scratch.rotations[q] - scratch.rotations[i]) * scratch.peakShares[q] / kernelAt (frequency - peak)
+                                    : std::complex<float> {};
+    }
+
+    const auto rotation = scratch.rotations[i];
+    for (int k = start; k < end; ++k)
+    {
+        std::complex<float> correction;
+        for (size_t q = first; q < last && q - first < maxNeighbours; ++q)
+        {
+            const int distance = k - peaks[q];
+            if (std::abs (distance) > kernelReach || turnOf[q - first] == std::complex<float> {})
+                continue;
+            const float sign = (distance & 1) != 0 ? -1.0f : 1.0f;
+            correction += turnOf[q - first] * (sign * kernelAt (scratch.peakFrequencies[q] - k));
+        }
+        history.analysis[(size_t) k] = bins[k];
+        bins[k] = bins[k] * rotation + correction;
+    }
 }
 
 // Identity phase locking: each peak's neighbourhood turns by the same angle as the peak, so
@@ -225,11 +255,7 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
                     end = k;
                 }
         }
-        for (int k = start; k < end; ++k)
-        {
-            history.analysis[(size_t) k] = bins[k];
-            bins[k] = bins[k] * scratch.rotations[i] + crossRegionCorrection (k, i, scratch);
-        }
+        turnRegion (bins, start, end, i, history, scratch);
         start = end;
     }
 }
