@@ -1,6 +1,7 @@
 #include "UserSettings.h"
 
 #include "WindowScale.h"
+#include "processor/XdgFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -23,10 +24,7 @@ juce::PropertiesFile::Options xmlOptions()
 
 juce::File file()
 {
-    auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}).trim();
-    if (configHome.isEmpty() || ! juce::File::isAbsolutePath (configHome))
-        configHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config").getFullPathName();
-    return juce::File (configHome).getChildFile ("Mirvane").getChildFile ("Mirvane.settings");
+    return xdgFolder ("XDG_CONFIG_HOME", ".config").getChildFile ("Mirvane").getChildFile ("Mirvane.settings");
 }
 
 WindowSize readWindowSize()

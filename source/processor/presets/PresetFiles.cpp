@@ -1,5 +1,7 @@
 #include "PresetFiles.h"
 
+#include "processor/XdgFolders.h"
+
 namespace PresetFiles
 {
 namespace
@@ -11,10 +13,7 @@ const char* const rootTag = "MirvanePreset";
 
 juce::File userFolder()
 {
-    auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}).trim();
-    if (dataHome.isEmpty() || ! juce::File::isAbsolutePath (dataHome))
-        dataHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share").getFullPathName();
-    return juce::File (dataHome).getChildFile ("Mirvane").getChildFile ("Presets");
+    return xdgFolder ("XDG_DATA_HOME", ".local/share").getChildFile ("Mirvane").getChildFile ("Presets");
 }
 
 juce::String safeFileName (const juce::String& name)
