@@ -110,6 +110,7 @@ private:
     void updateHistoryButtons();
     void applyScale();
     juce::Rectangle<int> screenArea() const;
+    juce::Point<int> layoutSize() const { return { getWidth(), getHeight() }; }  // the window at 100 %
 
     int page = 0;
     float hostScale = 1.0f;

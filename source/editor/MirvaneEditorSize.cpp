@@ -6,11 +6,6 @@
 #include "WindowScale.h"
 #include "look/Palette.h"
 
-namespace
-{
-constexpr juce::Point<int> layoutSize { 920, 750 };
-}
-
 void MirvaneEditor::setScaleFactor (float newScale)
 {
     hostScale = newScale > 0.0f ? newScale : 1.0f;
@@ -29,7 +24,7 @@ juce::Rectangle<int> MirvaneEditor::screenArea() const
 
 void MirvaneEditor::applyScale()
 {
-    shownSize = WindowScale::fitting (chosenSize, hostScale, layoutSize, screenArea());
+    shownSize = WindowScale::fitting (chosenSize, hostScale, layoutSize(), screenArea());
     titleButton.setTooltip ("Window size: " + WindowScale::label (shownSize) + " (click to change)");
     const float scale = hostScale * shownSize;
     if (getTransform() != juce::AffineTransform::scale (scale))
@@ -54,7 +49,7 @@ juce::PopupMenu MirvaneEditor::sizeMenu()
     const juce::Component::SafePointer<MirvaneEditor> editor (this);
     for (float step : WindowScale::steps)
     {
-        const bool fits = WindowScale::fits (step, hostScale, layoutSize, area);
+        const bool fits = WindowScale::fits (step, hostScale, layoutSize(), area);
         const auto text = WindowScale::label (step) + (fits ? juce::String() : juce::String ("  (larger than this screen)"));
         menu.addItem (text, fits, juce::approximatelyEqual (step, shownSize), [editor, step] {
             if (editor != nullptr)

@@ -15,7 +15,8 @@ public:
 
     void childBoundsChanged (juce::Component*) override
     {
-        setSize (getLocalArea (&editor, editor.getLocalBounds()).getWidth(), getLocalArea (&editor, editor.getLocalBounds()).getHeight());
+        const auto drawn = getLocalArea (&editor, editor.getLocalBounds());
+        setSize (drawn.getWidth(), drawn.getHeight());
     }
 
     // A mouse event at a point of the editor's layout, turned into the window's pixels, as the
