@@ -251,7 +251,7 @@ void MirvaneEditor::resized()
     auto header = area.removeFromTop (52);
     const float titleWidth = compat::textWidth (compat::font (nameHeight, juce::Font::bold), "Mirvane")
                              + compat::textWidth (compat::font (bylineHeight, juce::Font::bold), byline);
-    titleButton.setBounds (10, 8, juce::roundToInt (titleWidth) + 12, 36);
+    titleButton.setBounds (12, 8, juce::roundToInt (titleWidth) + 8, 36);  // 4 px around the text
     modeButtons.setBounds (header.removeFromRight (std::min (240, c)).reduced (0, 12));
     header.removeFromRight (std::min (10, header.getWidth()));
     redoButton.setBounds (header.removeFromRight (std::min (30, header.getWidth())).reduced (0, 12));

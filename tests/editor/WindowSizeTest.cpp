@@ -150,6 +150,10 @@ TEST_F (WindowSizeTest, FitsTheScreenAndFollowsTheHostScale)
     EXPECT_EQ (editor.windowSize(), 1.25f) << "1.5 x 1.25 x 750 fits 1440, 1.5 x 1.5 x 750 does not";
     EXPECT_FLOAT_EQ (editor.getTransform().getScaleFactor(), 1.5f * 1.25f);
     EXPECT_EQ (editor.getWidth(), 920) << "the layout stays one set of numbers";
+
+    // The title says it can be clicked: an outline while the mouse is over it.
+    editor.titleButton.setState (juce::Button::buttonOver);
+    savePicture (renderComponent (editor).getClippedImage ({ 0, 0, 920, 52 }), "editor-title-hover");
 }
 
 namespace
