@@ -34,6 +34,18 @@ void setLegalValue (juce::RangedAudioParameter& p, float value)
 }
 } // namespace
 
+bool EqView::OverlayState::operator== (const OverlayState& other) const
+{
+    return sameBands (bands, other.bands) && sectionOn == other.sectionOn && section == other.section
+           && hoverBand == other.hoverBand && selectedBand == other.selectedBand && accent == other.accent
+           && sampleRate == other.sampleRate;
+}
+
+EqView::OverlayState EqView::overlayState() const
+{
+    return { bands, sectionOn, section, hoverBand, selectedBand, accent, processor.engineSampleRate.load() };
+}
+
 EqView::EqView (MirvaneProcessor& p) : processor (p)
 {
     setOpaque (true);  // it paints its own corners: nothing under it is drawn again
@@ -86,7 +98,12 @@ void EqView::refresh()
     if (++ticksSinceFrame >= ticksPerSpectrumFrame)
     {
         ticksSinceFrame = 0;
-        repaint();
+        // Only the plot moves with the spectrum (its line may reach a pixel past the edge); the
+        // labels around it wait for an edit.
+        const auto geo = geometry();
+        repaint (juce::Rectangle<float> (EqGeometry::plotLeft, EqGeometry::plotTop, geo.plotWidth(), geo.plotHeight())
+                     .expanded (1.0f)
+                     .getSmallestIntegerContainer());
     }
 }
 

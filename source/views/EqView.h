@@ -2,7 +2,7 @@
 
 #include "EqGeometry.h"
 #include "EqSpectrum.h"
-#include "look/CachedLayer.h"
+#include "look/FilledCurveLayers.h"
 #include "look/Palette.h"
 #include "processor/MirvaneProcessor.h"
 
@@ -56,8 +56,23 @@ private:
     void showMenu (int b);
     void addBand (juce::Point<float> p);
 
+    // Everything the overlay (responses, handles, header) is drawn from.
+    struct OverlayState
+    {
+        EqBandSet bands {};
+        bool sectionOn = true;
+        int section = 0, hoverBand = -1, selectedBand = -1;
+        juce::Colour accent;
+        double sampleRate = 0.0;
+
+        bool operator== (const OverlayState& other) const;
+    };
+    OverlayState overlayState() const;
+
+    void paintBackdrop (juce::Graphics& g, const EqGeometry& geo) const;
+    void paintOverlay (juce::Graphics& g, const EqGeometry& geo) const;
     void paintGrid (juce::Graphics& g, const EqGeometry& geo) const;
-    void paintSpectrum (juce::Graphics& g, const EqGeometry& geo) const;
+    std::vector<juce::Point<float>> spectrumPoints (const EqGeometry& geo) const;
     void paintResponses (juce::Graphics& g, const EqGeometry& geo) const;
     void paintHandles (juce::Graphics& g, const EqGeometry& geo) const;
     void paintReadout (juce::Graphics& g, const EqGeometry& geo) const;
@@ -74,7 +89,9 @@ private:
     float dragStartX = 0.0f;
     float dragStartGain = 0.0f;
     EqSpectrum spectrum;
-    CachedLayer gridLayer;  // the panel, the grid and its labels
+    // The panel and grid under the spectrum, the curves, handles and header over it.
+    FilledCurveLayers layers;
+    OverlayState overlayShown;
     int ticksSinceFrame = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqView)

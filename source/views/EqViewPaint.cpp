@@ -56,15 +56,32 @@ double catmullRom (double a, double b, double c, double d, double t)
 void EqView::paint (juce::Graphics& g)
 {
     const auto geo = geometry();
-    gridLayer.draw (g, getLocalBounds(), [this, geo] (juce::Graphics& layer) {
-        layer.fillAll (Palette::background);
-        layer.setColour (Palette::panel);
-        layer.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
-        layer.setFont (11.0f);
-        paintGrid (layer, geo);
-    });
-    paintSpectrum (g, geo);
+    // The spectrum moves 30 times a second; the curves, handles and header only when edited.
+    if (const auto now = overlayState(); ! (now == overlayShown))
+    {
+        layers.invalidateOverlay();
+        overlayShown = now;
+    }
+    const juce::Rectangle<float> plot (EqGeometry::plotLeft, EqGeometry::plotTop, geo.plotWidth(), geo.plotHeight());
+    const FilledCurveLayers::Tints tints { Palette::text.withAlpha ((juce::uint8) 20), Palette::text.withAlpha ((juce::uint8) 51), 1.0f };
+    layers.draw (g, getLocalBounds(), plot, spectrumPoints (geo), tints,
+                 [this, geo] (juce::Graphics& layer) { paintBackdrop (layer, geo); },
+                 [this, geo] (juce::Graphics& layer) { paintOverlay (layer, geo); });
 
+    paintReadout (g, geo);
+}
+
+void EqView::paintBackdrop (juce::Graphics& g, const EqGeometry& geo) const
+{
+    g.fillAll (Palette::background);
+    g.setColour (Palette::panel);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    g.setFont (11.0f);
+    paintGrid (g, geo);
+}
+
+void EqView::paintOverlay (juce::Graphics& g, const EqGeometry& geo) const
+{
     g.saveState();
     g.reduceClipRegion ((int) EqGeometry::plotLeft, (int) EqGeometry::plotTop, juce::roundToInt (geo.plotWidth()),
                         juce::roundToInt (geo.plotHeight()));
@@ -78,8 +95,6 @@ void EqView::paint (juce::Graphics& g)
     g.drawText (EqViewTexts::header (section, sectionOn),
                 juce::Rectangle<float> (52.0f, 14.0f, std::max (geo.plotWidth() - 16.0f, 0.0f), 16.0f),
                 juce::Justification::topRight, true);
-
-    paintReadout (g, geo);
 }
 
 void EqView::paintGrid (juce::Graphics& g, const EqGeometry& geo) const
@@ -105,9 +120,10 @@ void EqView::paintGrid (juce::Graphics& g, const EqGeometry& geo) const
     }
 }
 
-// Where two pixels cover fewer than two bins the spectrum is interpolated; above, each point
-// shows the loudest bin under it, so narrow peaks never vanish between points.
-void EqView::paintSpectrum (juce::Graphics& g, const EqGeometry& geo) const
+// The spectrum's vertices, one every two pixels, smoothed and kept inside the plot. Where two
+// pixels cover fewer than two bins the spectrum is interpolated; above, each point shows the
+// loudest bin under it, so narrow peaks never vanish between points.
+std::vector<juce::Point<float>> EqView::spectrumPoints (const EqGeometry& geo) const
 {
     const double binHz = processor.engineSampleRate.load() / EqSpectrum::size;
     const float right = EqGeometry::plotLeft + geo.plotWidth();
@@ -139,8 +155,6 @@ void EqView::paintSpectrum (juce::Graphics& g, const EqGeometry& geo) const
         const float y = geo.plotBottom() - (float) ((std::max (level, -spectrumRangeDb) + spectrumRangeDb) / spectrumRangeDb) * geo.plotHeight();
         points.push_back ({ x, y });
     }
-    if (points.size() < 2)
-        return;
 
     for (int pass = 0; pass < 2; ++pass)
         for (size_t i = 1; i + 1 < points.size(); ++i)
@@ -148,26 +162,12 @@ void EqView::paintSpectrum (juce::Graphics& g, const EqGeometry& geo) const
     for (auto& p : points)
         p.y = juce::jlimit (EqGeometry::plotTop, geo.plotBottom(), p.y);
 
-    juce::Path outline;
-    outline.startNewSubPath (points.front());
-    for (size_t i = 1; i + 1 < points.size(); ++i)
-        outline.quadraticTo (points[i], (points[i] + points[i + 1]) * 0.5f);
-    outline.lineTo (points.back());
-
-    juce::Path filled (outline);
-    filled.lineTo (right, geo.plotBottom());
-    filled.lineTo (EqGeometry::plotLeft, geo.plotBottom());
-    filled.closeSubPath();
-    g.setColour (Palette::text.withAlpha ((juce::uint8) 20));
-    g.fillPath (filled);
-    g.setColour (Palette::text.withAlpha ((juce::uint8) 51));
-    g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved));
+    return points;
 }
 
 void EqView::paintResponses (juce::Graphics& g, const EqGeometry& geo) const
 {
     const double sampleRate = processor.engineSampleRate.load();
-    const float right = EqGeometry::plotLeft + geo.plotWidth();
 
     // The band under the mouse (or the selected one) tints the area between its own curve and 0 dB.
     const int focused = hoverBand >= 0 ? hoverBand : selectedBand;
