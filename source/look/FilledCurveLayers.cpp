@@ -1,5 +1,7 @@
 #include "FilledCurveLayers.h"
 
+#include "PhysicalPicture.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,21 +52,6 @@ void addCurve (juce::Path& path, const std::vector<juce::Point<float>>& points, 
             path.lineTo (at (0));
     }
 }
-
-juce::Image sameSize (const juce::Image& image, juce::Image::PixelFormat format)
-{
-    return juce::Image (format, image.getWidth(), image.getHeight(), true, juce::SoftwareImageType());
-}
-
-// A graphics context on a picture of `bounds` that draws in the view's own coordinates.
-void drawInViewCoordinates (juce::Image& image, juce::Rectangle<int> bounds, const std::function<void (juce::Graphics&)>& paint)
-{
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) image.getWidth() / (float) bounds.getWidth(),
-                                                  (float) image.getHeight() / (float) bounds.getHeight()));
-    g.setOrigin (-bounds.getPosition());
-    paint (g);
-}
 } // namespace
 
 void FilledCurveLayers::draw (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Rectangle<float> plot,
@@ -105,9 +92,8 @@ void FilledCurveLayers::draw (juce::Graphics& g, juce::Rectangle<int> bounds, ju
 
 void FilledCurveLayers::makeBackdrop (juce::Rectangle<int> bounds, float physical, const Painter& paint)
 {
-    backdrop = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt ((float) bounds.getWidth() * physical)),
-                            std::max (1, juce::roundToInt ((float) bounds.getHeight() * physical)), true, juce::SoftwareImageType());
-    drawInViewCoordinates (backdrop, bounds, paint);
+    backdrop = PhysicalPicture::make (juce::Image::RGB, bounds, physical);
+    PhysicalPicture::paint (backdrop, bounds, paint);
     scale = physical;
     drawnBounds = bounds;
 }
@@ -115,13 +101,13 @@ void FilledCurveLayers::makeBackdrop (juce::Rectangle<int> bounds, float physica
 // The overlay is painted once, then laid over each version of the backdrop.
 void FilledCurveLayers::makeLayers (juce::Rectangle<int> bounds, Tints tints, const Painter& paintOverlay)
 {
-    auto overlay = sameSize (backdrop, juce::Image::ARGB);
-    drawInViewCoordinates (overlay, bounds, paintOverlay);
+    auto overlay = PhysicalPicture::make (juce::Image::ARGB, bounds, scale);
+    PhysicalPicture::paint (overlay, bounds, paintOverlay);
     for (auto layer : { plain, line, fill })
     {
         auto& image = layers[(size_t) layer];
         if (! image.isValid() || image.getBounds() != backdrop.getBounds())
-            image = sameSize (backdrop, juce::Image::RGB);
+            image = PhysicalPicture::make (juce::Image::RGB, bounds, scale);
         juce::Graphics g (image);
         g.drawImageAt (backdrop, 0, 0);
         if (layer != plain)
@@ -136,11 +122,8 @@ void FilledCurveLayers::makeLayers (juce::Rectangle<int> bounds, Tints tints, co
 // its parent painted last: the copies are made whole.
 void FilledCurveLayers::copyLayer (juce::Graphics& g, Layer layer, juce::Rectangle<int> bounds) const
 {
-    const auto& image = layers[(size_t) layer];
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale ((float) bounds.getWidth() / (float) image.getWidth(),
-                                                                (float) bounds.getHeight() / (float) image.getHeight())
-                                       .translated ((float) bounds.getX(), (float) bounds.getY()));
+    PhysicalPicture::draw (g, layers[(size_t) layer], bounds);
 }
 
 void FilledCurveLayers::copyLayerInside (juce::Graphics& g, Layer layer, juce::Rectangle<int> bounds, juce::Rectangle<float> plot,
