@@ -197,31 +197,40 @@ void reportChanges (double rate, int blockSize)
     }
 }
 
-void reportPitchSpread (int distinct, int blockSize)
+void reportPitchSpread (double sampleRate, int distinct, int blockSize)
 {
-    Player player (48000.0, blockSize);
+    Player player (sampleRate, blockSize);
     base (player.processor, 250.0f, 64.0f);
     drawPitches (player.processor, distinct);
     player.play (16.5);
     const auto times = player.play (4.0);
     const double median = percentile (times, 0.5), p98 = percentile (times, 0.98);
-    std::printf ("  %2d distinct pitches, %3d-sample blocks: median %.4f ms, 98th percentile %.4f ms (%.1f %% of budget, %.2f x median)\n",
-                 distinct, blockSize, median, p98, 100.0 * p98 / player.budgetMs(), p98 / median);
+    std::printf ("  %3.0f kHz, %2d distinct pitches, %3d-sample blocks: median %.4f ms (%.1f %%), 98th percentile %.4f ms (%.1f %% of budget)\n",
+                 sampleRate / 1000.0, distinct, blockSize, median, 100.0 * median / player.budgetMs(), p98, 100.0 * p98 / player.budgetMs());
 }
 } // namespace
 
-int main()
+// `--pitches` reports only the spread of blocks while many shifters run.
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::printf ("Slowest block after each change (median of trials) next to the median block\n");
-    reportChanges (48000.0, 32);
-    reportChanges (48000.0, 64);
-    reportChanges (192000.0, 64);
-    reportChanges (48000.0, 512);
+    const bool pitchesOnly = argc > 1 && std::string (argv[1]) == "--pitches";
+    if (! pitchesOnly)
+    {
+        std::printf ("Slowest block after each change (median of trials) next to the median block\n");
+        reportChanges (48000.0, 32);
+        reportChanges (48000.0, 64);
+        reportChanges (192000.0, 64);
+        reportChanges (48000.0, 512);
+        std::printf ("\n");
+    }
 
-    std::printf ("\nMany shifters at once: 64 repeats a side at 250 ms, 48 kHz\n");
+    std::printf ("Many shifters at once: 64 repeats a side at 250 ms\n");
     for (int blockSize : { 64, 512 })
         for (int distinct : { 8, 48 })
-            reportPitchSpread (distinct, blockSize);
+            reportPitchSpread (48000.0, distinct, blockSize);
+    // The same 64-sample time (1.33 ms) at the higher rates.
+    reportPitchSpread (96000.0, 48, 128);
+    reportPitchSpread (192000.0, 48, 256);
     return 0;
 }

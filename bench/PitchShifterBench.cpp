@@ -9,6 +9,9 @@
 // Instructions per sample, counted by callgrind for one shifter on two seconds of a chord:
 //   valgrind --tool=callgrind --toggle-collect="*shiftForInstructionCount*" (then, on the same line)
 //       build/test/bench/mirvane-shifter-bench --one 12 ours      (or: rubberband)
+// The whole bank with every shifter fed its own noise, in 64-sample chunks, as a host's small
+// blocks feed it (callgrind counts the measured part alone with --toggle-collect="*measureBank*"):
+//   build/test/bench/mirvane-shifter-bench --bank [seconds]
 #include "engine/FftPlan.h"
 #include "engine/pitch/PitchShifter.h"
 #include "engine/pitch/PitchShifterBank.h"
@@ -523,6 +526,61 @@ __attribute__ ((noinline)) void shiftForInstructionCount (Shifter& s, const Sign
     s.run (input);
 }
 
+// Chunk times in milliseconds while every shifter but the unshifted one plays noise.
+__attribute__ ((noinline)) std::vector<double> runBank (PitchShifterBank& bank, double sr, double seconds)
+{
+    constexpr int bankChunk = 64;
+    juce::Random random (7);
+    std::array<std::vector<float>, 2> wet { std::vector<float> (bankChunk), std::vector<float> (bankChunk) };
+    float* wetChannels[2] = { wet[0].data(), wet[1].data() };
+    std::vector<double> times;
+    const int chunks = (int) (seconds * sr / bankChunk);
+    times.reserve ((size_t) chunks);
+    for (int i = 0; i < chunks; ++i)
+    {
+        for (int shift = -PitchShifterBank::maxShift; shift <= PitchShifterBank::maxShift; ++shift)
+            if (shift != 0)
+                for (int c = 0; c < 2; ++c)
+                {
+                    float* in = bank.input (shift, c);
+                    for (int m = 0; m < bankChunk; ++m)
+                        in[m] = 0.02f * (random.nextFloat() - 0.5f);
+                }
+        std::fill (wet[0].begin(), wet[0].end(), 0.0f);
+        std::fill (wet[1].begin(), wet[1].end(), 0.0f);
+        const double before = cpuSeconds();
+        bank.renderChunk (wetChannels, 2, 0, bankChunk);
+        times.push_back (1000.0 * (cpuSeconds() - before));
+    }
+    return times;
+}
+
+// The part measured, after the shifters have settled.
+__attribute__ ((noinline)) std::vector<double> measureBank (PitchShifterBank& bank, double sr, double seconds)
+{
+    return runBank (bank, sr, seconds);
+}
+
+int reportBankLoad (double seconds)
+{
+    const double sr = 48000.0;
+    auto bank = std::make_unique<PitchShifterBank>();
+    bank->prepare (sr);
+    runBank (*bank, sr, 0.2);
+    auto times = measureBank (*bank, sr, seconds);
+    double total = 0.0;
+    for (double t : times)
+        total += t;
+    std::sort (times.begin(), times.end());
+    const auto at = [&] (double fraction) { return times[(size_t) (fraction * (double) (times.size() - 1))]; };
+    const double budget = 1000.0 * 64 / sr;
+    std::printf ("bank, 48 shifters on noise, 48 kHz, 64-sample chunks: %.0f ms CPU per second; chunk median %.4f ms (%.1f %%), "
+                 "98th percentile %.4f ms (%.1f %%), slowest %.4f ms\n",
+                 1000.0 * total / (1000.0 * seconds), at (0.5), 100.0 * at (0.5) / budget, at (0.98), 100.0 * at (0.98) / budget,
+                 times.back());
+    return 0;
+}
+
 int countInstructions (int semitones, Kind kind)
 {
     const double sr = 48000.0;
@@ -538,6 +596,9 @@ int main (int argc, char** argv)
 {
     if (argc > 3 && std::strcmp (argv[1], "--one") == 0)
         return countInstructions (std::atoi (argv[2]), std::strcmp (argv[3], "ours") == 0 ? Kind::ours : Kind::rubberBandRealTime);
+
+    if (argc > 1 && std::strcmp (argv[1], "--bank") == 0)
+        return reportBankLoad (argc > 2 ? std::atof (argv[2]) : 5.0);
 
     const bool quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;  // ours only, 48 kHz
     const std::vector<int> shifts = argc > 2 && std::strcmp (argv[1], "--shift") == 0 ? std::vector<int> { std::atoi (argv[2]) }

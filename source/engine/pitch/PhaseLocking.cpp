@@ -50,6 +50,37 @@ float kernelAt (double u) noexcept
     return hannKernel[index] + t * (hannKernel[index + 1] - hannKernel[index]);
 }
 
+// The angle of z in [-pi, pi], to within 1e-7 radians, several times faster than std::atan2:
+// every peak of every frame needs two. A minimax polynomial for the arctangent on [0, 1] (error
+// below 2e-8), unfolded into the other octants.
+float angleOf (std::complex<float> z) noexcept
+{
+    const float x = z.real(), y = z.imag();
+    const float ax = std::abs (x), ay = std::abs (y);
+    const float big = std::max (ax, ay);
+    if (big == 0.0f)
+        return 0.0f;
+    const float t = std::min (ax, ay) / big, t2 = t * t;
+    float angle = t * (1.0f + t2 * (-0.3333314528f + t2 * (0.1999355085f + t2 * (-0.1420889944f + t2 * (0.1065626393f
+                  + t2 * (-0.0752896400f + t2 * (0.0429096138f + t2 * (-0.0161657367f + t2 * 0.0028662257f))))))));
+    constexpr float halfPi = 1.57079632679489661923f, pi = 3.14159265358979323846f;
+    if (ay > ax)
+        angle = halfPi - angle;
+    if (x < 0.0f)
+        angle = pi - angle;
+    return y < 0.0f ? -angle : angle;
+}
+
+// The unit phasor at `phase`, reduced to one turn first so that the single-precision cosine
+// and sine stay exact to float rounding whatever the turns before.
+std::complex<float> unitPhasor (double phase) noexcept
+{
+    const auto reduced = (float) (phase - twoPi * std::floor (phase / twoPi + 0.5));
+    float sine = 0.0f, cosine = 1.0f;
+    ::sincosf (reduced, &sine, &cosine);
+    return { cosine, sine };
+}
+
 double wrapPhase (double phase) noexcept
 {
     return phase - twoPi * std::floor (phase / twoPi + 0.5);
@@ -74,7 +105,7 @@ bool frequencyOffset (int k, std::complex<float> now, const PhaseLockGeometry& g
     // The measured advance minus the bin's own advance is the offset of the frequency from the bin's.
     const double binAdvance = twoPi * fraction ((double) k * analysisHop / g.fftSize);
     const std::complex<float> change = now * std::conj (before);
-    offset = wrapPhase (std::atan2 ((double) change.imag(), (double) change.real()) - binAdvance);
+    offset = wrapPhase ((double) angleOf (change) - binAdvance);
     return true;
 }
 
@@ -89,9 +120,21 @@ std::complex<float> advancedPhase (int k, std::complex<float> now, const PhaseLo
         return {};
     const std::complex<float> sentBefore = history.synthesis[(size_t) k];
     const double advance = twoPi * fraction ((double) k * g.synthesisHop / g.fftSize) + offset * (g.synthesisHop / analysisHop);
-    return sentBefore / std::sqrt (std::norm (sentBefore)) * std::complex<float> ((float) std::cos (advance), (float) std::sin (advance));
+    return sentBefore / std::sqrt (std::norm (sentBefore)) * unitPhasor (advance);
 }
 
+// A peak stands above the bin before it and at least as high as the one before that and the
+// two after it, and above the frame's floor.
+bool isPeakAt (const std::vector<float>& power, int used, int k, float floor) noexcept
+{
+    const float p = power[(size_t) k];
+    const bool aboveLeft = (k < 1 || p > power[(size_t) k - 1]) && (k < 2 || p >= power[(size_t) k - 2]);
+    const bool aboveRight = (k + 1 >= used || p >= power[(size_t) k + 1]) && (k + 2 >= used || p >= power[(size_t) k + 2]);
+    return p > floor && aboveLeft && aboveRight;
+}
+
+// Inside the spectrum every bin is tested the same way, without a branch: noise makes each
+// comparison a coin toss, which a branch would mispredict half the time.
 void findPeaks (const std::vector<float>& power, int used, std::vector<int>& peaks) noexcept
 {
     peaks.clear();
@@ -99,16 +142,25 @@ void findPeaks (const std::vector<float>& power, int used, std::vector<int>& pea
         return;
     const float strongest = *std::max_element (power.begin(), power.begin() + used);
     const float floor = std::max (silentPower, strongest * peakFloorRelative);
-    for (int k = 0; k < used; ++k)
-    {
-        const float p = power[(size_t) k];
-        if (p <= floor)
-            continue;
-        const bool aboveLeft = (k < 1 || p > power[(size_t) k - 1]) && (k < 2 || p >= power[(size_t) k - 2]);
-        const bool aboveRight = (k + 1 >= used || p >= power[(size_t) k + 1]) && (k + 2 >= used || p >= power[(size_t) k + 2]);
-        if (aboveLeft && aboveRight)
+    const int inside = std::max (2, used - 2);
+    for (int k = 0; k < std::min (2, used); ++k)
+        if (isPeakAt (power, used, k, floor))
             peaks.push_back (k);
+    // Peaks stand at least two bins apart, so the list has room for every one of them.
+    const size_t before = peaks.size();
+    peaks.resize (before + (size_t) std::max (0, inside - 2) / 2 + 1);
+    int* next = peaks.data() + before;
+    const float* p = power.data();
+    for (int k = 2; k < inside; ++k)
+    {
+        const float centre = p[k];
+        *next = k;
+        next += (int) ((centre > floor) & (centre > p[k - 1]) & (centre >= p[k - 2]) & (centre >= p[k + 1]) & (centre >= p[k + 2]));
     }
+    peaks.resize ((size_t) (next - peaks.data()));
+    for (int k = inside; k < used; ++k)
+        if (isPeakAt (power, used, k, floor))
+            peaks.push_back (k);
 }
 
 // A peak's frequency from the parabola through its log power and its neighbours'.
@@ -116,25 +168,41 @@ double interpolatedPeak (const std::vector<float>& power, int used, int k) noexc
 {
     if (k < 1 || k + 1 >= used)
         return k;
-    const double left = std::log (std::max (power[(size_t) k - 1], silentPower));
-    const double centre = std::log (std::max (power[(size_t) k], silentPower));
-    const double right = std::log (std::max (power[(size_t) k + 1], silentPower));
-    const double curvature = left - 2.0 * centre + right;
+    // Log powers relative to the centre's: two logarithms instead of three.
+    const float centre = std::max (power[(size_t) k], silentPower);
+    const double left = std::log (std::max (power[(size_t) k - 1], silentPower) / centre);
+    const double right = std::log (std::max (power[(size_t) k + 1], silentPower) / centre);
+    const double curvature = left + right;
     return curvature < 0.0 ? k + 0.5 * (left - right) / curvature : k;
 }
 
-// What peak q's partial puts into bin k, given its share of its own bin. The window is centred
-// in the frame, so the spectrum alternates in sign from bin to bin around the partial. A peak
-// whose frequency lies outside its own bin is a side lobe of a stronger partial, not a partial.
+// Whether peak q is modelled as a partial: a peak whose frequency lies outside its own bin is
+// a side lobe of a stronger partial, or its phase and its shape disagree.
+bool isPartial (size_t q, const PhaseLockScratch& scratch) noexcept
+{
+    return std::abs (scratch.peakFrequencies[q] - scratch.peaks[q]) <= maxPartialOffset;
+}
+
+// What partial q puts into bin k (within kernelReach of its peak), given its share of its own
+// bin. The window is centred in the frame, so the spectrum alternates in sign from bin to bin
+// around the partial.
 std::complex<float> partialInBin (int k, size_t q, const PhaseLockScratch& scratch) noexcept
 {
     const int peak = scratch.peaks[q];
     const double frequency = scratch.peakFrequencies[q];
-    if (std::abs (k - peak) > kernelReach || std::abs (frequency - peak) > maxPartialOffset)
-        return {};
     const float atPeak = kernelAt (frequency - peak);
     const float sign = ((k - peak) & 1) != 0 ? -1.0f : 1.0f;
     return scratch.peakShares[q] * (sign * kernelAt (frequency - k) / atPeak);
+}
+
+// The peaks of a frame's partials, listed once: in a dense spectrum most peaks are not
+// partials, and only partials reach into their neighbours' bins.
+void listPartials (PhaseLockScratch& scratch) noexcept
+{
+    scratch.partials.clear();
+    for (size_t q = 0; q < scratch.peaks.size(); ++q)
+        if (isPartial (q, scratch))
+            scratch.partials.push_back ((int) q);
 }
 
 // Each peak's bin also holds the skirts of its neighbours' partials: take those out, so that
@@ -142,18 +210,25 @@ std::complex<float> partialInBin (int k, size_t q, const PhaseLockScratch& scrat
 void separatePartials (const std::complex<float>* bins, PhaseLockScratch& scratch) noexcept
 {
     const auto& peaks = scratch.peaks;
+    const auto& partials = scratch.partials;
     for (size_t i = 0; i < peaks.size(); ++i)
         scratch.peakShares[i] = bins[peaks[i]];
     for (int pass = 0; pass < 2; ++pass)
+    {
+        size_t above = 0;  // the first partial after peak i
         for (size_t i = 0; i < peaks.size(); ++i)
         {
+            while (above < partials.size() && (size_t) partials[above] <= i)
+                ++above;
+            const size_t below = above > 0 && (size_t) partials[above - 1] == i ? above - 1 : above;
             std::complex<float> others;
-            for (size_t q = i; q-- > 0 && peaks[i] - peaks[q] <= kernelReach;)
-                others += partialInBin (peaks[i], q, scratch);
-            for (size_t q = i + 1; q < peaks.size() && peaks[q] - peaks[i] <= kernelReach; ++q)
-                others += partialInBin (peaks[i], q, scratch);
+            for (size_t j = below; j-- > 0 && peaks[i] - peaks[(size_t) partials[j]] <= kernelReach;)
+                others += partialInBin (peaks[i], (size_t) partials[j], scratch);
+            for (size_t j = above; j < partials.size() && peaks[(size_t) partials[j]] - peaks[i] <= kernelReach; ++j)
+                others += partialInBin (peaks[i], (size_t) partials[j], scratch);
             scratch.peakShares[i] = bins[peaks[i]] - others;
         }
+    }
 }
 
 // Turns the bins [start, end) of peak i's region with the peak. The skirts of the neighbouring
@@ -161,39 +236,41 @@ void separatePartials (const std::complex<float>* bins, PhaseLockScratch& scratc
 // partials beat against each other's rotation. What a neighbour q adds to bin k is its partial
 // in that bin (partialInBin) times the difference of the rotations; everything in it but the
 // window's shape at bin k is the same for the whole region, so it is worked out once per
-// neighbour, not once per bin.
-void turnRegion (std::complex<float>* bins, int start, int end, size_t i, PhaseLockHistory& history,
+// neighbour, not once per bin. `nearby` is the first partial that may reach into the region.
+void turnRegion (std::complex<float>* bins, int start, int end, size_t i, size_t nearby, PhaseLockHistory& history,
                  const PhaseLockScratch& scratch) noexcept
 {
     const auto& peaks = scratch.peaks;
-    size_t first = i, last = i + 1;  // the neighbours that reach into the region
-    while (first > 0 && start - peaks[first - 1] <= kernelReach)
-        --first;
-    while (last < peaks.size() && peaks[last] - (end - 1) <= kernelReach)
-        ++last;
-
+    const auto& partials = scratch.partials;
     constexpr size_t maxNeighbours = 2 * kernelReach + 2;  // peaks stand at least two bins apart
     std::complex<float> turnOf[maxNeighbours];
-    for (size_t q = first; q < last && q - first < maxNeighbours; ++q)
+    size_t neighbour[maxNeighbours];
+    size_t count = 0;
+    for (size_t j = nearby; j < partials.size() && peaks[(size_t) partials[j]] - (end - 1) <= kernelReach && count < maxNeighbours; ++j)
     {
-        const int peak = peaks[q];
-        const double frequency = scratch.peakFrequencies[q];
-        const bool partial = q != i && std::abs (frequency - peak) <= maxPartialOffset;
-        turnOf[q - first] = partial ? (scratch.rotations[q] - scratch.rotations[i]) * scratch.peakShares[q] / kernelAt (frequency - peak)
-                                    : std::complex<float> {};
+        const auto q = (size_t) partials[j];
+        if (q == i || start - peaks[q] > kernelReach)
+            continue;
+        const auto turn = (scratch.rotations[q] - scratch.rotations[i]) * scratch.peakShares[q]
+                          / kernelAt (scratch.peakFrequencies[q] - peaks[q]);
+        if (turn == std::complex<float> {})
+            continue;
+        turnOf[count] = turn;
+        neighbour[count++] = q;
     }
 
     const auto rotation = scratch.rotations[i];
     for (int k = start; k < end; ++k)
     {
         std::complex<float> correction;
-        for (size_t q = first; q < last && q - first < maxNeighbours; ++q)
+        for (size_t n = 0; n < count; ++n)
         {
+            const size_t q = neighbour[n];
             const int distance = k - peaks[q];
-            if (std::abs (distance) > kernelReach || turnOf[q - first] == std::complex<float> {})
+            if (std::abs (distance) > kernelReach)
                 continue;
             const float sign = (distance & 1) != 0 ? -1.0f : 1.0f;
-            correction += turnOf[q - first] * (sign * kernelAt (scratch.peakFrequencies[q] - k));
+            correction += turnOf[n] * (sign * kernelAt (scratch.peakFrequencies[q] - k));
         }
         history.analysis[(size_t) k] = bins[k];
         bins[k] = bins[k] * rotation + correction;
@@ -230,6 +307,7 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
     }
     // Each peak turns by what its own partial did: the skirts of its neighbours in its bin
     // would otherwise wobble its phase at their beat and modulate the whole region with it.
+    listPartials (scratch);
     separatePartials (bins, scratch);
     for (size_t i = 0; i < peaks.size(); ++i)
     {
@@ -238,12 +316,15 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         const std::complex<float> target = advancedPhase (k, share, g, analysisHop, history);
         scratch.rotations[i] = target == std::complex<float> {} || std::norm (share) <= silentPower
                                    ? std::complex<float> (1.0f, 0.0f)
-                                   : target * std::conj (share) / std::abs (share);
+                                   : target * std::conj (share) / std::sqrt (std::norm (share));
     }
 
     int start = 0;
+    size_t nearby = 0;
     for (size_t i = 0; i < peaks.size(); ++i)
     {
+        while (nearby < scratch.partials.size() && start - peaks[(size_t) scratch.partials[nearby]] > kernelReach)
+            ++nearby;
         int end = used;
         if (i + 1 < peaks.size())
         {
@@ -255,7 +336,7 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
                     end = k;
                 }
         }
-        turnRegion (bins, start, end, i, history, scratch);
+        turnRegion (bins, start, end, i, nearby, history, scratch);
         start = end;
     }
 }
@@ -317,11 +398,13 @@ void PhaseLockScratch::allocate (int usedBins)
     rotations.assign ((size_t) usedBins / 2 + 1, {});
     peakFrequencies.assign ((size_t) usedBins / 2 + 1, 0.0f);
     peakShares.assign ((size_t) usedBins / 2 + 1, {});
+    partials.clear();
+    partials.reserve ((size_t) usedBins / 2 + 1);
 }
 
 std::size_t PhaseLockScratch::bytes() const
 {
-    return (power.capacity() + peakFrequencies.capacity()) * sizeof (float) + peaks.capacity() * sizeof (int)
+    return (power.capacity() + peakFrequencies.capacity()) * sizeof (float) + (peaks.capacity() + partials.capacity()) * sizeof (int)
            + (rotations.capacity() + peakShares.capacity()) * sizeof (std::complex<float>);
 }
 

@@ -24,6 +24,7 @@ struct PhaseLockScratch
     std::vector<std::complex<float>> rotations;   // one rotation per peak
     std::vector<float> peakFrequencies;           // each peak's frequency, in bins
     std::vector<std::complex<float>> peakShares;  // what each peak's partial alone puts in its bin
+    std::vector<int> partials;                    // the peaks modelled as partials, in order
 
     void allocate (int usedBins);
     std::size_t bytes() const;

@@ -312,13 +312,17 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHo
     const std::int64_t mask = framedMask();
     const std::int64_t first = frameStart (frame);
     float* time = fft.timeData();
+    // The frame is at most two runs of the ring, each windowed in one plain loop.
+    const auto startIndex = (std::int64_t) ringIndex (first, mask);
+    const int firstRun = (int) std::min<std::int64_t> (fftSize, mask + 1 - startIndex);
+    const float* window = analysisWindow.data();
+    for (int m = 0; m < firstRun; ++m)
+        time[m] = ring[(size_t) (startIndex + m)] * window[m];
+    for (int m = firstRun; m < fftSize; ++m)
+        time[m] = ring[(size_t) (m - firstRun)] * window[m];
     double energy = 0.0;
     for (int m = 0; m < fftSize; ++m)
-    {
-        const float value = ring[ringIndex (first + m, mask)] * analysisWindow[(size_t) m];
-        time[m] = value;
-        energy += (double) value * value;
-    }
+        energy += (double) time[m] * time[m];
     onsets[(size_t) channel] = findOnset (channel, first, energy, analysisHop);
 }
 
