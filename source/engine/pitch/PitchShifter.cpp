@@ -202,6 +202,7 @@ void PitchShifter::reset() noexcept
         histories[(size_t) c].clear();
         onsetTracks[(size_t) c] = {};
         tailOnsets[(size_t) c] = {};
+        silence[(size_t) c] = {};
         heldFrom[(size_t) c] = std::numeric_limits<std::int64_t>::min();
     }
     samplesIn = 0;
@@ -281,7 +282,11 @@ void PitchShifter::processChunk (const float* const* input, float* const* output
         for (int c = 0; c < numChannels; ++c)
         {
             analyseFrame (c, nextFrame, analysisHop);
-            synthesiseFrame (c, nextFrame, analysisHop);
+            if (staysSilent (c))
+                passSilentFrame (c, analysisHop);
+            else
+                synthesiseFrame (c, nextFrame, analysisHop);
+            silence[(size_t) c].before = silence[(size_t) c].now;
         }
         ++nextFrame;
     }
@@ -323,6 +328,7 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHo
     double energy = 0.0;
     for (int m = 0; m < fftSize; ++m)
         energy += (double) time[m] * time[m];
+    silence[(size_t) channel].now = energy == 0.0;
     onsets[(size_t) channel] = findOnset (channel, first, energy, analysisHop);
 }
 
@@ -426,6 +432,29 @@ void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysi
     const std::int64_t from = std::max (outputCleared, heldFrom[(size_t) channel]);
     for (int i = (int) std::clamp<std::int64_t> (from - firstPosition, 0, synthesisLength); i < synthesisLength; ++i)
         ring[ringIndex (firstPosition + i, outputMask)] += time[i] * synthesisWindow[(size_t) i];
+}
+
+// After a silent frame both remembered spectra are zero, so a second one would find no peak,
+// no onset and no new energy, and add nothing to the output; unless an onset is still waiting
+// for its place, which silence does not cancel.
+bool PitchShifter::staysSilent (int channel) const noexcept
+{
+    const auto& quiet = silence[(size_t) channel];
+    return quiet.now && quiet.before && ! histories[(size_t) channel].onsetPending && ! tailOnsets[(size_t) channel].ahead;
+}
+
+// What such a frame changes: the tail-onset tracker's clock and its usual share of new energy
+// (none in silence), and the count of frames still to follow an onset bin by bin.
+void PitchShifter::passSilentFrame (int channel, int analysisHop) noexcept
+{
+    auto& tail = tailOnsets[(size_t) channel];
+    tail.offset -= analysisHop;
+    tail.lastPlaced -= analysisHop;
+    const double inputHop = stretchUp ? analysisHop : analysisHop * factor;
+    tail.usualShare -= tail.usualShare * std::min (1.0, inputHop / blockLength);
+    auto& history = histories[(size_t) channel];
+    if (history.transientFrames > 0)
+        --history.transientFrames;
 }
 
 // The frame that places a note starting on a ringing tail. Up to the onset it is made like any

@@ -62,6 +62,8 @@ private:
     bool tailOnsetDue (int channel, std::int64_t frame, int analysisHop) noexcept;
     void synthesiseFrame (int channel, std::int64_t frame, int analysisHop) noexcept;
     void synthesiseSplitFrame (int channel, std::int64_t frame, int analysisHop, FrameOnset onset) noexcept;
+    bool staysSilent (int channel) const noexcept;
+    void passSilentFrame (int channel, int analysisHop) noexcept;
     double overlapWeight (int offset) const noexcept;
     float windowAt (double position) const noexcept;
     void clearWrapped (double delay) noexcept;
@@ -102,6 +104,15 @@ private:
     };
     std::array<OnsetTrack, numChannels> onsetTracks {};
     std::array<FrameOnset, numChannels> onsets {};  // in the frame being made
+    // Whether a channel's frame held nothing but silence: this one, and the one before it.
+    // A silent frame after a silent one would change nothing but the onset trackers' clocks,
+    // so it is not made at all (one side of a ping-pong repeat, a mono input's second channel).
+    struct Silence
+    {
+        bool now = false;
+        bool before = false;
+    };
+    std::array<Silence, numChannels> silence {};
 
     // A note found starting on a ringing tail, followed until the frame that places it.
     struct TailOnset
