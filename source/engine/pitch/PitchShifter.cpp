@@ -321,13 +321,18 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHo
     const auto startIndex = (std::int64_t) ringIndex (first, mask);
     const int firstRun = (int) std::min<std::int64_t> (fftSize, mask + 1 - startIndex);
     const float* window = analysisWindow.data();
-    for (int m = 0; m < firstRun; ++m)
-        time[m] = ring[(size_t) (startIndex + m)] * window[m];
-    for (int m = firstRun; m < fftSize; ++m)
-        time[m] = ring[(size_t) (m - firstRun)] * window[m];
     double energy = 0.0;
-    for (int m = 0; m < fftSize; ++m)
-        energy += (double) time[m] * time[m];
+    const auto windowRun = [&] (const float* from, int begin, int end)
+    {
+        for (int m = begin; m < end; ++m)
+        {
+            const float value = from[m - begin] * window[m];
+            time[m] = value;
+            energy += (double) value * value;
+        }
+    };
+    windowRun (ring.data() + startIndex, 0, firstRun);
+    windowRun (ring.data(), firstRun, fftSize);
     silence[(size_t) channel].now = energy == 0.0;
     onsets[(size_t) channel] = findOnset (channel, first, energy, analysisHop);
 }
