@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -40,7 +41,7 @@ constexpr double maxPartialOffset = 0.6;
 constexpr double maxShapeDisagreement = 0.05;
 constexpr double notAPartial = -1.0e6;
 
-float kernelAt (double u) noexcept
+[[gnu::always_inline]] inline float kernelAt (double u) noexcept
 {
     const double position = std::abs (u) * kernelSteps;
     const auto index = (size_t) position;
@@ -71,11 +72,20 @@ float angleOf (std::complex<float> z) noexcept
     return y < 0.0f ? -angle : angle;
 }
 
+// std::floor for the phases and bin positions here (far inside the 64-bit range), by truncation:
+// without SSE4.1 std::floor is a long instruction sequence, and every peak of every frame
+// needs several.
+double floorOf (double x) noexcept
+{
+    const auto truncated = (double) (std::int64_t) x;
+    return truncated > x ? truncated - 1.0 : truncated;
+}
+
 // The unit phasor at `phase`, reduced to one turn first so that the single-precision cosine
 // and sine stay exact to float rounding whatever the turns before.
 std::complex<float> unitPhasor (double phase) noexcept
 {
-    const auto reduced = (float) (phase - twoPi * std::floor (phase / twoPi + 0.5));
+    const auto reduced = (float) (phase - twoPi * floorOf (phase / twoPi + 0.5));
     float sine = 0.0f, cosine = 1.0f;
     ::sincosf (reduced, &sine, &cosine);
     return { cosine, sine };
@@ -83,13 +93,13 @@ std::complex<float> unitPhasor (double phase) noexcept
 
 double wrapPhase (double phase) noexcept
 {
-    return phase - twoPi * std::floor (phase / twoPi + 0.5);
+    return phase - twoPi * floorOf (phase / twoPi + 0.5);
 }
 
 // The fractional part of x, in [0, 1).
 double fraction (double x) noexcept
 {
-    return x - std::floor (x);
+    return x - floorOf (x);
 }
 
 // How far bin k's frequency lies from the bin's own, in radians per analysis hop, from how its
