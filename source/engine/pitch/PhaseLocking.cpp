@@ -156,18 +156,22 @@ void findPeaks (const std::vector<float>& power, int used, std::vector<int>& pea
     for (int k = 0; k < std::min (2, used); ++k)
         if (isPeakAt (power, used, k, floor))
             peaks.push_back (k);
-    // Peaks stand at least two bins apart, so the list has room for every one of them.
-    const size_t before = peaks.size();
-    peaks.resize (before + (size_t) std::max (0, inside - 2) / 2 + 1);
-    int* next = peaks.data() + before;
-    const float* p = power.data();
-    for (int k = 2; k < inside; ++k)
+    if (inside > 2)
     {
-        const float centre = p[k];
-        *next = k;
-        next += (int) ((centre > floor) & (centre > p[k - 1]) & (centre >= p[k - 2]) & (centre >= p[k + 1]) & (centre >= p[k + 2]));
+        // Each bin is written as a candidate and kept by moving on past it. Peaks stand at least
+        // two bins apart, so the list has room for every candidate within its reserved size.
+        const size_t before = peaks.size();
+        peaks.resize (before + (size_t) (inside - 2) / 2 + 1);
+        int* next = peaks.data() + before;
+        const float* p = power.data();
+        for (int k = 2; k < inside; ++k)
+        {
+            const float centre = p[k];
+            *next = k;
+            next += (int) ((centre > floor) & (centre > p[k - 1]) & (centre >= p[k - 2]) & (centre >= p[k + 1]) & (centre >= p[k + 2]));
+        }
+        peaks.resize ((size_t) (next - peaks.data()));
     }
-    peaks.resize ((size_t) (next - peaks.data()));
     for (int k = inside; k < used; ++k)
         if (isPeakAt (power, used, k, floor))
             peaks.push_back (k);
