@@ -274,6 +274,14 @@ void turnRegion (std::complex<float>* bins, int start, int end, size_t i, size_t
     }
 
     const auto rotation = scratch.rotations[i];
+    if (count == 0)
+    {
+        // No partial nearby (most regions of a dense spectrum): the region only turns.
+        std::copy (bins + start, bins + end, history.analysis.begin() + start);
+        for (int k = start; k < end; ++k)
+            bins[k] *= rotation;
+        return;
+    }
     for (int k = start; k < end; ++k)
     {
         std::complex<float> correction;
@@ -344,11 +352,11 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         {
             float lowest = std::numeric_limits<float>::max();
             for (int k = peaks[i] + 1; k < peaks[i + 1]; ++k)
-                if (scratch.power[(size_t) k] < lowest)
-                {
-                    lowest = scratch.power[(size_t) k];
-                    end = k;
-                }
+            {
+                const float p = scratch.power[(size_t) k];
+                end = p < lowest ? k : end;
+                lowest = std::min (p, lowest);
+            }
         }
         turnRegion (bins, start, end, i, nearby, history, scratch);
         start = end;
