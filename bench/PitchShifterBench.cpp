@@ -526,10 +526,12 @@ __attribute__ ((noinline)) void shiftForInstructionCount (Shifter& s, const Sign
     s.run (input);
 }
 
+// What a host's small blocks hand the bank at a time.
+constexpr int bankChunk = 64;
+
 // Chunk times in milliseconds while every shifter but the unshifted one plays noise.
 __attribute__ ((noinline)) std::vector<double> runBank (PitchShifterBank& bank, double sr, double seconds)
 {
-    constexpr int bankChunk = 64;
     juce::Random random (7);
     std::array<std::vector<float>, 2> wet { std::vector<float> (bankChunk), std::vector<float> (bankChunk) };
     float* wetChannels[2] = { wet[0].data(), wet[1].data() };
@@ -573,10 +575,10 @@ int reportBankLoad (double seconds)
         total += t;
     std::sort (times.begin(), times.end());
     const auto at = [&] (double fraction) { return times[(size_t) (fraction * (double) (times.size() - 1))]; };
-    const double budget = 1000.0 * 64 / sr;
+    const double budget = 1000.0 * bankChunk / sr;
     std::printf ("bank, 48 shifters on noise, 48 kHz, 64-sample chunks: %.0f ms CPU per second; chunk median %.4f ms (%.1f %%), "
                  "98th percentile %.4f ms (%.1f %%), slowest %.4f ms\n",
-                 1000.0 * total / (1000.0 * seconds), at (0.5), 100.0 * at (0.5) / budget, at (0.98), 100.0 * at (0.98) / budget,
+                 total / seconds, at (0.5), 100.0 * at (0.5) / budget, at (0.98), 100.0 * at (0.98) / budget,
                  times.back());
     return 0;
 }
