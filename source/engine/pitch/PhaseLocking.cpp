@@ -194,7 +194,7 @@ double interpolatedPeak (const std::vector<float>& power, int used, int k) noexc
 // a side lobe of a stronger partial, or its phase and its shape disagree.
 bool isPartial (size_t q, const PhaseLockScratch& scratch) noexcept
 {
-    return std::abs (scratch.peakFrequencies[q] - scratch.peaks[q]) <= maxPartialOffset;
+    return std::abs ((double) scratch.peakFrequencies[q] - scratch.peaks[q]) <= maxPartialOffset;
 }
 
 // What partial q puts into bin k (within kernelReach of its peak), given its share of its own
@@ -266,7 +266,7 @@ void turnRegion (std::complex<float>* bins, int start, int end, size_t i, size_t
         if (q == i || start - peaks[q] > kernelReach)
             continue;
         const auto turn = (scratch.rotations[q] - scratch.rotations[i]) * scratch.peakShares[q]
-                          / kernelAt (scratch.peakFrequencies[q] - peaks[q]);
+                          / kernelAt ((double) scratch.peakFrequencies[q] - peaks[q]);
         if (turn == std::complex<float> {})
             continue;
         turnOf[count] = turn;
