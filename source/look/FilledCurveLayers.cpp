@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -53,6 +54,48 @@ void addCurve (juce::Path& path, const std::vector<juce::Point<float>>& points, 
     }
 }
 } // namespace
+
+// Each vertex's stretch of curve runs from halfway to the vertex before to halfway to the one
+// after, inside the heights of those three; its line's thickness comes from the slopes to them.
+// So a strip of vertices is drawn from the vertices two beyond it either side, and differs
+// between two curves only if one of those does.
+void FilledCurveLayers::forEachChangedStrip (const std::vector<juce::Point<float>>& shown, const std::vector<juce::Point<float>>& next,
+                                             float lineWidth, juce::Rectangle<float> plot,
+                                             const std::function<void (juce::Rectangle<int>)>& changed)
+{
+    const auto area = plot.expanded (1.0f);
+    if (shown.size() != next.size() || shown.size() < 2)
+    {
+        changed (area.getSmallestIntegerContainer());
+        return;
+    }
+    // Strips this many vertices wide: narrow enough to follow the curve's height, wide enough
+    // that a frame asks the window system for a few dozen areas, not hundreds.
+    constexpr int stripVertices = 24;
+    // The thickest the line gets, and a pixel of antialiasing either side.
+    const float reach = 0.5f * lineWidth * steepestStretch + 2.0f;
+    const int count = (int) shown.size();
+    for (int first = 0; first < count; first += stripVertices)
+    {
+        const int last = std::min (first + stripVertices, count) - 1;
+        bool moved = false;
+        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+        for (int i = std::max (0, first - 2); i <= std::min (count - 1, last + 2); ++i)
+        {
+            const float a = shown[(size_t) i].y, b = next[(size_t) i].y;
+            moved = moved || a != b;
+            top = std::min ({ top, a, b });
+            bottom = std::max ({ bottom, a, b });
+        }
+        if (! moved)
+            continue;
+        const float left = first == 0 ? area.getX() : 0.5f * (next[(size_t) first - 1].x + next[(size_t) first].x);
+        const float right = last == count - 1 ? area.getRight() : 0.5f * (next[(size_t) last].x + next[(size_t) last + 1].x);
+        const auto strip = juce::Rectangle<float>::leftTopRightBottom (left, top - reach, right, bottom + reach).getIntersection (area);
+        if (! strip.isEmpty())
+            changed (strip.getSmallestIntegerContainer());
+    }
+}
 
 void FilledCurveLayers::draw (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Rectangle<float> plot,
                               const std::vector<juce::Point<float>>& points, Tints tints, const Painter& paintBackdrop,

@@ -34,6 +34,15 @@ public:
     // The overlay has changed: the three versions are made again at the next draw.
     void invalidateOverlay() { layersValid = false; }
 
+    // Where the view changes when its curve moves from `shown` to `next` (both as draw() takes
+    // them, with a line `lineWidth` wide): narrow strips of `plot`, each spanning only the
+    // heights either curve reaches in it, and none where the curve stayed put. Everything
+    // outside them is drawn the same for both curves, so a frame need repaint only these.
+    // Curves of different lengths change the whole plot.
+    static void forEachChangedStrip (const std::vector<juce::Point<float>>& shown, const std::vector<juce::Point<float>>& next,
+                                     float lineWidth, juce::Rectangle<float> plot,
+                                     const std::function<void (juce::Rectangle<int>)>& changed);
+
 private:
     enum Layer { plain, line, fill };
 

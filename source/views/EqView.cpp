@@ -98,13 +98,19 @@ void EqView::refresh()
     if (++ticksSinceFrame >= ticksPerSpectrumFrame)
     {
         ticksSinceFrame = 0;
-        // Only the plot moves with the spectrum (its line may reach a pixel past the edge); the
-        // labels around it wait for an edit.
+        // Only the strips of the plot where the curve moved are drawn again; the labels around
+        // it wait for an edit, and a spectrum that holds still costs nothing.
         const auto geo = geometry();
-        repaint (juce::Rectangle<float> (EqGeometry::plotLeft, EqGeometry::plotTop, geo.plotWidth(), geo.plotHeight())
-                     .expanded (1.0f)
-                     .getSmallestIntegerContainer());
+        spectrumPoints (geo, nextCurve);
+        FilledCurveLayers::forEachChangedStrip (curve, nextCurve, spectrumLineWidth, plotArea (geo),
+                                                [this] (juce::Rectangle<int> strip) { repaint (strip); });
+        std::swap (curve, nextCurve);
     }
+}
+
+void EqView::resized()
+{
+    curve.clear();
 }
 
 // Mouse edits show their result at once, but only the timer ticks analyse: the spectrum's fall
@@ -128,6 +134,7 @@ void EqView::setSection (int s)
     section = s;
     selectedBand = hoverBand = -1;
     spectrum.clear();
+    curve.clear();
     repaint();
 }
 

@@ -33,6 +33,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     // The right-click menu of band b, as shown (its actions change the band).
     juce::PopupMenu bandMenu (int b);
@@ -72,7 +73,8 @@ private:
     void paintBackdrop (juce::Graphics& g, const EqGeometry& geo) const;
     void paintOverlay (juce::Graphics& g, const EqGeometry& geo) const;
     void paintGrid (juce::Graphics& g, const EqGeometry& geo) const;
-    std::vector<juce::Point<float>> spectrumPoints (const EqGeometry& geo) const;
+    void spectrumPoints (const EqGeometry& geo, std::vector<juce::Point<float>>& points) const;
+    juce::Rectangle<float> plotArea (const EqGeometry& geo) const;
     void paintResponses (juce::Graphics& g, const EqGeometry& geo) const;
     void paintHandles (juce::Graphics& g, const EqGeometry& geo) const;
     void paintReadout (juce::Graphics& g, const EqGeometry& geo) const;
@@ -93,6 +95,10 @@ private:
     FilledCurveLayers layers;
     OverlayState overlayShown;
     int ticksSinceFrame = 0;
+    // The spectrum's curve as the screen shows it, and the next frame's: a frame repaints only
+    // the strips where they differ. Empty until the first paint at this size and section.
+    std::vector<juce::Point<float>> curve, nextCurve;
+    static constexpr float spectrumLineWidth = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqView)
 };

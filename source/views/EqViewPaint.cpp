@@ -62,9 +62,13 @@ void EqView::paint (juce::Graphics& g)
         layers.invalidateOverlay();
         overlayShown = now;
     }
-    const juce::Rectangle<float> plot (EqGeometry::plotLeft, EqGeometry::plotTop, geo.plotWidth(), geo.plotHeight());
-    const FilledCurveLayers::Tints tints { Palette::text.withAlpha ((juce::uint8) 20), Palette::text.withAlpha ((juce::uint8) 51), 1.0f };
-    layers.draw (g, getLocalBounds(), plot, spectrumPoints (geo), tints,
+    // The curve the screen shows: a frame replaces it and repaints where it moved. A new size or
+    // section starts without one, and the paint that follows makes it.
+    if (curve.empty())
+        spectrumPoints (geo, curve);
+    const FilledCurveLayers::Tints tints { Palette::text.withAlpha ((juce::uint8) 20), Palette::text.withAlpha ((juce::uint8) 51),
+                                           spectrumLineWidth };
+    layers.draw (g, getLocalBounds(), plotArea (geo), curve, tints,
                  [this, geo] (juce::Graphics& layer) { paintBackdrop (layer, geo); },
                  [this, geo] (juce::Graphics& layer) { paintOverlay (layer, geo); });
 
@@ -123,12 +127,11 @@ void EqView::paintGrid (juce::Graphics& g, const EqGeometry& geo) const
 // The spectrum's vertices, one every two pixels, smoothed and kept inside the plot. Where two
 // pixels cover fewer than two bins the spectrum is interpolated; above, each point shows the
 // loudest bin under it, so narrow peaks never vanish between points.
-std::vector<juce::Point<float>> EqView::spectrumPoints (const EqGeometry& geo) const
+void EqView::spectrumPoints (const EqGeometry& geo, std::vector<juce::Point<float>>& points) const
 {
     const double binHz = processor.engineSampleRate.load() / EqSpectrum::size;
     const float right = EqGeometry::plotLeft + geo.plotWidth();
-    std::vector<juce::Point<float>> points;
-    points.reserve ((size_t) (geo.plotWidth() / spectrumStep) + 2);
+    points.clear();
 
     for (int i = 0;; ++i)
     {
@@ -161,8 +164,11 @@ std::vector<juce::Point<float>> EqView::spectrumPoints (const EqGeometry& geo) c
             points[i].y = 0.25f * points[i - 1].y + 0.5f * points[i].y + 0.25f * points[i + 1].y;
     for (auto& p : points)
         p.y = juce::jlimit (EqGeometry::plotTop, geo.plotBottom(), p.y);
+}
 
-    return points;
+juce::Rectangle<float> EqView::plotArea (const EqGeometry& geo) const
+{
+    return { EqGeometry::plotLeft, EqGeometry::plotTop, geo.plotWidth(), geo.plotHeight() };
 }
 
 void EqView::paintResponses (juce::Graphics& g, const EqGeometry& geo) const
