@@ -13,9 +13,9 @@ namespace
 constexpr float steepestStretch = 8.0f;
 
 // How far each vertex lies from the middle of the line, vertically, for a line `width` wide.
-std::vector<float> halfThickness (const std::vector<juce::Point<float>>& points, float width)
+void halfThickness (const std::vector<juce::Point<float>>& points, float width, std::vector<float>& half)
 {
-    std::vector<float> half (points.size());
+    half.resize (points.size());
     for (size_t i = 0; i < points.size(); ++i)
     {
         const auto& before = points[i == 0 ? 0 : i - 1];
@@ -24,41 +24,88 @@ std::vector<float> halfThickness (const std::vector<juce::Point<float>>& points,
         const float slope = run > 0.0f ? (after.y - before.y) / run : 0.0f;
         half[i] = 0.5f * width * std::min (std::sqrt (1.0f + slope * slope), steepestStretch);
     }
-    return half;
 }
 
-// The smooth curve through the vertices (a quadratic through each, meeting its neighbours
-// halfway), every vertex moved down by `shift` times its `offset`; added forwards or backwards.
-void addCurve (juce::Path& path, const std::vector<juce::Point<float>>& points, const std::vector<float>& offset, float shift,
-               bool forwards, bool startNew)
+// A point of the curve with the line's half thickness there.
+struct CurvePoint
 {
-    const auto at = [&] (size_t i) { return points[i].translated (0.0f, shift * offset[i]); };
-    const auto mid = [&] (size_t i) { return (at (i) + at (i + 1)) * 0.5f; };
-    const size_t last = points.size() - 1;
-    if (forwards)
+    float x, y, half;
+};
+
+CurvePoint between (CurvePoint a, CurvePoint b)
+{
+    return { 0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.half + b.half) };
+}
+
+// The smooth curve through the vertices: a quadratic through each vertex from halfway to the
+// one before to halfway to the one after, the first from the first vertex itself and a straight
+// piece to the last. Walked left to right, it tells its height and thickness at any x.
+class SmoothCurve
+{
+public:
+    SmoothCurve (const std::vector<juce::Point<float>>& v, const std::vector<float>& h) : points (v), half (h)
     {
-        startNew ? path.startNewSubPath (at (0)) : path.lineTo (at (0));
-        for (size_t i = 1; i < last; ++i)
-            path.quadraticTo (at (i), mid (i));
-        path.lineTo (at (last));
+        startPiece (1);
     }
-    else
+
+    // At x, which never decreases from one call to the next.
+    CurvePoint at (float x)
     {
-        startNew ? path.startNewSubPath (at (last)) : path.lineTo (at (last));
-        if (last >= 2)
-            path.lineTo (mid (last - 1));
-        for (size_t i = last - 1; i >= 1; --i)
-            path.quadraticTo (at (i), i == 1 ? at (0) : mid (i - 1));
-        if (last < 2)
-            path.lineTo (at (0));
+        while (x > end.x && piece < last())
+            startPiece (piece + 1);
+        const float a = start.x - 2.0f * control.x + end.x, b = 2.0f * (control.x - start.x), c = start.x - x;
+        const float root = b + std::sqrt (std::max (0.0f, b * b - 4.0f * a * c));
+        const float t = root > 0.0f ? std::clamp (-2.0f * c / root, 0.0f, 1.0f) : 0.0f;
+        const float w0 = (1.0f - t) * (1.0f - t), w1 = 2.0f * t * (1.0f - t), w2 = t * t;
+        return { x, w0 * start.y + w1 * control.y + w2 * end.y, w0 * start.half + w1 * control.half + w2 * end.half };
     }
+
+private:
+    int last() const { return (int) points.size() - 1; }
+    CurvePoint vertex (int i) const { return { points[(size_t) i].x, points[(size_t) i].y, half[(size_t) i] }; }
+
+    // Piece i < last is vertex i's quadratic; piece `last` is the straight end.
+    void startPiece (int i)
+    {
+        piece = i;
+        if (i < last())
+        {
+            start = i == 1 ? vertex (0) : between (vertex (i - 1), vertex (i));
+            control = vertex (i);
+            end = between (vertex (i), vertex (i + 1));
+        }
+        else
+        {
+            start = last() >= 2 ? between (vertex (last() - 1), vertex (last())) : vertex (0);
+            end = vertex (last());
+            control = between (start, end);
+        }
+    }
+
+    const std::vector<juce::Point<float>>& points;
+    const std::vector<float>& half;
+    int piece = 1;
+    CurvePoint start {}, control {}, end {};
+};
+
+// How much of pixel row `row` lies below an edge running straight across the pixel's column
+// from height `left` to height `right`: the area, exactly, so the edge is antialiased as the
+// renderer would.
+float shareBelow (float left, float right, int row)
+{
+    const auto integral = [] (float v) { return v <= 0.0f ? 0.0f : v < 1.0f ? 0.5f * v * v : v - 0.5f; };
+    const float a = (float) row + 1.0f - left, b = (float) row + 1.0f - right;
+    if (std::abs (b - a) < 1.0e-4f)
+        return std::clamp (0.5f * (a + b), 0.0f, 1.0f);
+    return (integral (b) - integral (a)) / (b - a);
 }
 } // namespace
 
 // Each vertex's stretch of curve runs from halfway to the vertex before to halfway to the one
 // after, inside the heights of those three; its line's thickness comes from the slopes to them.
 // So a strip of vertices is drawn from the vertices two beyond it either side, and differs
-// between two curves only if one of those does.
+// between two curves only if one of those does; one more either side covers a screen pixel
+// that straddles two strips.
 void FilledCurveLayers::forEachChangedStrip (const std::vector<juce::Point<float>>& shown, const std::vector<juce::Point<float>>& next,
                                              float lineWidth, juce::Rectangle<float> plot,
                                              const std::function<void (juce::Rectangle<int>)>& changed)
@@ -80,7 +127,7 @@ void FilledCurveLayers::forEachChangedStrip (const std::vector<juce::Point<float
         const int last = std::min (first + stripVertices, count) - 1;
         bool moved = false;
         float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
-        for (int i = std::max (0, first - 2); i <= std::min (count - 1, last + 2); ++i)
+        for (int i = std::max (0, first - 3); i <= std::min (count - 1, last + 3); ++i)
         {
             const float a = shown[(size_t) i].y, b = next[(size_t) i].y;
             moved = moved || a != b;
@@ -109,28 +156,19 @@ void FilledCurveLayers::draw (juce::Graphics& g, juce::Rectangle<int> bounds, ju
         makeBackdrop (bounds, physical, paintBackdrop);
         layersValid = false;
     }
-    if (! layersValid || tints.fill != drawnTints.fill || tints.line != drawnTints.line)
+    if (! layersValid || tints.fill != drawnTints.fill || tints.line != drawnTints.line || plot != drawnPlot)
+    {
         makeLayers (bounds, tints, paintOverlay);
+        startFrame (bounds, plot);
+    }
 
-    // The plain version covers every pixel first, so the edges of the two copies over it blend
-    // into finished pixels and never into the window's cleared background.
-    copyLayer (g, plain, bounds);
-    if (points.size() < 2)
-        return;
+    findEdges (points, tints.lineWidth, bounds);
+    mixColumns();
 
-    const auto half = halfThickness (points, tints.lineWidth);
-    juce::Path band;
-    addCurve (band, points, half, -1.0f, true, true);
-    addCurve (band, points, half, 1.0f, false, false);
-    band.closeSubPath();
-    copyLayerInside (g, line, bounds, plot, band);
-
-    juce::Path under;
-    addCurve (under, points, half, 1.0f, true, true);
-    under.lineTo (plot.getRight(), plot.getBottom());
-    under.lineTo (plot.getX(), plot.getBottom());
-    under.closeSubPath();
-    copyLayerInside (g, fill, bounds, plot, under);
+    // Images are drawn at the opacity of the context's colour, which a view inherits from
+    // whatever its parent painted last: the frame is copied whole.
+    g.setOpacity (1.0f);
+    PhysicalPicture::draw (g, frame, bounds);
 }
 
 void FilledCurveLayers::makeBackdrop (juce::Rectangle<int> bounds, float physical, const Painter& paint)
@@ -161,19 +199,77 @@ void FilledCurveLayers::makeLayers (juce::Rectangle<int> bounds, Tints tints, co
     layersValid = true;
 }
 
-// Images are drawn at the opacity of the context's colour, which a view inherits from whatever
-// its parent painted last: the copies are made whole.
-void FilledCurveLayers::copyLayer (juce::Graphics& g, Layer layer, juce::Rectangle<int> bounds) const
+// A new frame is the plain version, as if the curve lay along the plot's bottom: the first
+// mix then draws everything under the real one.
+void FilledCurveLayers::startFrame (juce::Rectangle<int> bounds, juce::Rectangle<float> plot)
 {
-    g.setOpacity (1.0f);
-    PhysicalPicture::draw (g, layers[(size_t) layer], bounds);
+    frame = layers[plain].createCopy();
+    const float sx = (float) frame.getWidth() / (float) bounds.getWidth();
+    const float sy = (float) frame.getHeight() / (float) bounds.getHeight();
+    const auto column = [&] (float x) { return std::clamp (juce::roundToInt ((x - (float) bounds.getX()) * sx), 0, frame.getWidth()); };
+    const auto row = [&] (float y) { return std::clamp (juce::roundToInt ((y - (float) bounds.getY()) * sy), 0, frame.getHeight()); };
+    plotPixels = { column (plot.getX()), column (plot.getRight()), row (plot.getY()), row (plot.getBottom()) };
+    const auto boundaries = (size_t) (plotPixels.right - plotPixels.left + 1);
+    shownTop.assign (boundaries, (float) plotPixels.bottom);
+    shownBottom.assign (boundaries, (float) plotPixels.bottom);
+    nextTop.resize (boundaries);
+    nextBottom.resize (boundaries);
+    drawnPlot = plot;
 }
 
-void FilledCurveLayers::copyLayerInside (juce::Graphics& g, Layer layer, juce::Rectangle<int> bounds, juce::Rectangle<float> plot,
-                                         const juce::Path& area) const
+// The line's edges at every pixel column's boundary, in picture rows, kept inside the plot.
+// Without a curve there is nothing over the plain version.
+void FilledCurveLayers::findEdges (const std::vector<juce::Point<float>>& points, float lineWidth, juce::Rectangle<int> bounds)
 {
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (plot.getSmallestIntegerContainer());
-    g.reduceClipRegion (area);
-    copyLayer (g, layer, bounds);
+    const auto top = (float) plotPixels.top, bottom = (float) plotPixels.bottom;
+    if (points.size() < 2)
+    {
+        std::fill (nextTop.begin(), nextTop.end(), bottom);
+        std::fill (nextBottom.begin(), nextBottom.end(), bottom);
+        return;
+    }
+    halfThickness (points, lineWidth, half);
+    SmoothCurve curve (points, half);
+    const float sx = (float) frame.getWidth() / (float) bounds.getWidth();
+    const float sy = (float) frame.getHeight() / (float) bounds.getHeight();
+    for (size_t b = 0; b < nextTop.size(); ++b)
+    {
+        const auto p = curve.at ((float) bounds.getX() + (float) (plotPixels.left + (int) b) / sx);
+        const float y = (p.y - (float) bounds.getY()) * sy, h = p.half * sy;
+        nextTop[b] = std::clamp (y - h, top, bottom);
+        nextBottom[b] = std::clamp (y + h, top, bottom);
+    }
+}
+
+// Each column whose edges moved is mixed again between the highest and the lowest of its old
+// and new edges: above them it stays plain, below them it stays filled.
+void FilledCurveLayers::mixColumns()
+{
+    const juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData fromPlain (layers[plain], juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData fromLine (layers[line], juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData fromFill (layers[fill], juce::Image::BitmapData::readOnly);
+    const int bytes = out.pixelStride;
+    for (int x = plotPixels.left; x < plotPixels.right; ++x)
+    {
+        const auto b = (size_t) (x - plotPixels.left);
+        const float topL = nextTop[b], topR = nextTop[b + 1], bottomL = nextBottom[b], bottomR = nextBottom[b + 1];
+        if (topL == shownTop[b] && topR == shownTop[b + 1] && bottomL == shownBottom[b] && bottomR == shownBottom[b + 1])
+            continue;
+        const int from = std::max (plotPixels.top, (int) std::floor (std::min ({ topL, topR, shownTop[b], shownTop[b + 1] })));
+        const int to = std::min (plotPixels.bottom, (int) std::ceil (std::max ({ bottomL, bottomR, shownBottom[b], shownBottom[b + 1] })));
+        for (int y = from; y < to; ++y)
+        {
+            const float belowTop = shareBelow (topL, topR, y), belowBottom = shareBelow (bottomL, bottomR, y);
+            const float wPlain = 1.0f - belowTop, wLine = belowTop - belowBottom, wFill = belowBottom;
+            auto* pixel = out.getPixelPointer (x, y);
+            const auto* p = fromPlain.getPixelPointer (x, y);
+            const auto* l = fromLine.getPixelPointer (x, y);
+            const auto* f = fromFill.getPixelPointer (x, y);
+            for (int i = 0; i < bytes; ++i)
+                pixel[i] = (juce::uint8) (wPlain * (float) p[i] + wLine * (float) l[i] + wFill * (float) f[i] + 0.5f);
+        }
+    }
+    std::swap (shownTop, nextTop);
+    std::swap (shownBottom, nextBottom);
 }

@@ -10,10 +10,12 @@
 // spectrum), between a backdrop that never moves (panel, grid, labels) and an overlay that moves
 // only when the user edits (curves, handles, captions). Blending the fill and the line over the
 // backdrop and the overlay over both costs more, 30 times a second, than everything else in
-// such a view; so the backdrop is kept at the screen's own resolution in three versions, plain,
-// tinted by the line and tinted by the fill, each with the overlay drawn over it, and a frame is
-// three copies: the plain version over the whole view, the line's version in a band along the
-// curve, the fill's version under it. The overlay stays over the curve and nothing is blended.
+// such a view, and so does rasterising the curve as a path; so the backdrop is kept at the
+// screen's own resolution in three versions, plain, tinted by the line and tinted by the fill,
+// each with the overlay drawn over it. A frame is a picture of its own, mixed from the three
+// pixel column by pixel column, by how much of each pixel lies above the line, on it and under
+// it, and only in the rows where the curve moved; it is then copied whole. The overlay stays
+// over the curve and nothing is blended by the renderer.
 class FilledCurveLayers
 {
 public:
@@ -45,17 +47,29 @@ public:
 
 private:
     enum Layer { plain, line, fill };
+    // The plot's pixels in the pictures: columns [left, right), rows [top, bottom).
+    struct PixelArea
+    {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    };
 
     void makeBackdrop (juce::Rectangle<int> bounds, float physical, const Painter& paint);
     void makeLayers (juce::Rectangle<int> bounds, Tints tints, const Painter& paintOverlay);
-    void copyLayer (juce::Graphics& g, Layer layer, juce::Rectangle<int> bounds) const;
-    void copyLayerInside (juce::Graphics& g, Layer layer, juce::Rectangle<int> bounds, juce::Rectangle<float> plot,
-                          const juce::Path& area) const;
+    void startFrame (juce::Rectangle<int> bounds, juce::Rectangle<float> plot);
+    void findEdges (const std::vector<juce::Point<float>>& points, float lineWidth, juce::Rectangle<int> bounds);
+    void mixColumns();
 
     juce::Image backdrop;
     std::array<juce::Image, 3> layers;
     bool layersValid = false;
+    // The frame as last mixed, with the heights, in picture rows, of the line's upper and lower
+    // edge at each pixel column's boundary as it was mixed; and the next frame's edges.
+    juce::Image frame;
+    PixelArea plotPixels;
+    std::vector<float> shownTop, shownBottom, nextTop, nextBottom;
     float scale = 0.0f;
     juce::Rectangle<int> drawnBounds;
+    juce::Rectangle<float> drawnPlot;
     Tints drawnTints;
+    std::vector<float> half;  // the line's half thickness at each vertex
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -79,4 +81,107 @@ TEST (FilledCurveLayers, MakesTheVersionsAgainOnlyWhenTheOverlayChanges)
     frame();
     frame();
     EXPECT_EQ (overlayPaints, 1);
+}
+
+namespace
+{
+// A plot as wide as a spectrum's, with a vertex every two pixels.
+const juce::Rectangle<int> viewBounds { 0, 0, 400, 60 };
+const juce::Rectangle<float> plotArea { 10.0f, 10.0f, 380.0f, 40.0f };
+
+// A slow wave across the plot, changed as `shape` says at each x.
+std::vector<juce::Point<float>> wave (const std::function<float (float)>& shape)
+{
+    std::vector<juce::Point<float>> curve;
+    for (float x = plotArea.getX(); x <= plotArea.getRight(); x += 2.0f)
+        curve.push_back ({ x, juce::jlimit (10.0f, 50.0f, 30.0f + 6.0f * std::sin (0.1f * x) + shape (x)) });
+    return curve;
+}
+
+void drawCurve (FilledCurveLayers& layers, juce::Graphics& g, const std::vector<juce::Point<float>>& curve)
+{
+    layers.draw (g, viewBounds, plotArea, curve, { fillTint, lineTint, 1.0f }, [] (juce::Graphics& back) { back.fillAll (backdrop); },
+                 [] (juce::Graphics&) {});
+}
+} // namespace
+
+// A frame that repaints only the strips the curve moved in, as the window system would (each
+// strip rounded to the screen's pixels), shows exactly what a whole new drawing of the curve
+// shows, at every size; a bump moves only a small part of the plot.
+TEST (FilledCurveLayers, RepaintingTheChangedStripsShowsTheNewCurveExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<float (float)> change;
+        float mostOfThePlot;  // the share of the plot the strips may cover
+    };
+    const Case cases[] = {
+        { "a bump", [] (float x) { return x > 200.0f && x < 208.0f ? -9.0f : 0.0f; }, 0.2f },
+        { "all lower", [] (float) { return 7.0f; }, 1.1f },
+        { "a cliff", [] (float x) { return x < 300.0f ? 0.0f : 18.0f; }, 0.5f },
+        { "unchanged", [] (float) { return 0.0f; }, 0.0f },
+    };
+    const auto before = wave ([] (float) { return 0.0f; });
+    for (float scale : { 1.0f, 1.25f, 2.0f })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << " at " << scale);
+            const auto after = wave (c.change);
+            const juce::Rectangle<int> size (juce::roundToInt ((float) viewBounds.getWidth() * scale),
+                                             juce::roundToInt ((float) viewBounds.getHeight() * scale));
+            FilledCurveLayers moving, fresh;
+            juce::Image shown (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+            juce::Image expected = shown.createCopy();
+            {
+                juce::Graphics g (shown);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                drawCurve (moving, g, before);
+            }
+            juce::RectangleList<int> changed;
+            float area = 0.0f;
+            FilledCurveLayers::forEachChangedStrip (before, after, 1.0f, plotArea, [&] (juce::Rectangle<int> strip) {
+                changed.add (strip * scale);
+                area += (float) (strip.getWidth() * strip.getHeight());
+            });
+            EXPECT_LE (area, c.mostOfThePlot * plotArea.getWidth() * plotArea.getHeight());
+            {
+                juce::Graphics g (shown);
+                g.reduceClipRegion (changed);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                drawCurve (moving, g, after);
+            }
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                drawCurve (fresh, g, after);
+            }
+            int differing = 0;
+            for (int y = 0; y < size.getHeight(); ++y)
+                for (int x = 0; x < size.getWidth(); ++x)
+                    differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y);
+            EXPECT_EQ (differing, 0);
+        }
+}
+
+// Down a cliff the line stays unbroken: every pixel column across the drop is at least half
+// the line's colour somewhere, and the fill lies under it.
+TEST (FilledCurveLayers, ACliffIsAnUnbrokenLine)
+{
+    const auto cliff = wave ([] (float x) { return x < 200.0f ? -12.0f : 6.0f; });
+    FilledCurveLayers layers;
+    juce::Image image (juce::Image::ARGB, viewBounds.getWidth(), viewBounds.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        drawCurve (layers, g, cliff);
+    }
+    const int halfway = (backdrop.getRed() + backdrop.overlaidWith (lineTint).getRed()) / 2;
+    for (int x = 196; x <= 203; ++x)
+    {
+        int reddest = 0;
+        for (int y = 10; y < 50; ++y)
+            reddest = std::max (reddest, (int) image.getPixelAt (x, y).getRed());
+        EXPECT_GE (reddest, halfway) << "column " << x;
+        EXPECT_TRUE (sameColour (image.getPixelAt (x, 49), backdrop.overlaidWith (fillTint))) << "column " << x;
+    }
 }
