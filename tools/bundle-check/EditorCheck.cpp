@@ -61,15 +61,9 @@ TEST (BundleEditor, OpensAtItsSizeAndAnswersTheMouse)
         pump (300);
         EXPECT_TRUE (window.isOnDesktop());
 
-        // Dragging the MIX knob up turns the mix up. The plug-in's own X window is embedded
-        // into the host's asynchronously, and on a busy machine it may not take the mouse yet
-        // when the host window first shows: the drag is tried again until it lands.
+        // Dragging the MIX knob up turns the mix up.
         const float mixBefore = valueOf (*instance, "Mix");
-        for (int attempt = 0; attempt < 5 && valueOf (*instance, "Mix") <= mixBefore; ++attempt)
-        {
-            clickAt (window, { 836, 663 }, 60);
-            pump (200);
-        }
+        clickAt (window, { 836, 663 }, 60);
         EXPECT_GT (valueOf (*instance, "Mix"), mixBefore);
 
         // The PING PONG lamp and the Digital mode button answer a click.
