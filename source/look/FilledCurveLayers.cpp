@@ -116,12 +116,28 @@ void FilledCurveLayers::forEachChangedStrip (const std::vector<juce::Point<float
         changed (area.getSmallestIntegerContainer());
         return;
     }
-    // Strips this many vertices wide: narrow enough to follow the curve's height, wide enough
-    // that a frame asks the window system for a few dozen areas, not hundreds.
-    constexpr int stripVertices = 24;
-    // The thickest the line gets, and a pixel of antialiasing either side.
-    const float reach = 0.5f * lineWidth * steepestStretch + 2.0f;
+    // Strips this many vertices wide follow the curve's height closely; neighbours are then
+    // joined while that adds little area, since every separate area costs the renderer its
+    // own pass over the rows it spans.
+    constexpr int stripVertices = 12;
+    constexpr float joinedAreaAllowance = 1.25f;
     const int count = (int) shown.size();
+    // How far the line reaches above and below a vertex of either curve: its half thickness
+    // there, which follows the slopes to both neighbours, and a pixel of antialiasing.
+    const auto reachAt = [&] (int i)
+    {
+        const auto slope = [&] (const std::vector<juce::Point<float>>& c)
+        {
+            const auto& before = c[(size_t) std::max (0, i - 1)];
+            const auto& after = c[(size_t) std::min (count - 1, i + 1)];
+            return after.x > before.x ? (after.y - before.y) / (after.x - before.x) : 0.0f;
+        };
+        const float steepest = std::max (std::abs (slope (shown)), std::abs (slope (next)));
+        return 0.5f * lineWidth * std::min (std::sqrt (1.0f + steepest * steepest), steepestStretch) + 2.0f;
+    };
+    juce::Rectangle<int> pending;
+    int pendingArea = 0;
+    const auto areaOf = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
     for (int first = 0; first < count; first += stripVertices)
     {
         const int last = std::min (first + stripVertices, count) - 1;
@@ -130,18 +146,35 @@ void FilledCurveLayers::forEachChangedStrip (const std::vector<juce::Point<float
         for (int i = std::max (0, first - 3); i <= std::min (count - 1, last + 3); ++i)
         {
             const float a = shown[(size_t) i].y, b = next[(size_t) i].y;
+            const float reach = reachAt (i);
             moved = moved || a != b;
-            top = std::min ({ top, a, b });
-            bottom = std::max ({ bottom, a, b });
+            top = std::min (top, std::min (a, b) - reach);
+            bottom = std::max (bottom, std::max (a, b) + reach);
         }
         if (! moved)
             continue;
         const float left = first == 0 ? area.getX() : 0.5f * (next[(size_t) first - 1].x + next[(size_t) first].x);
         const float right = last == count - 1 ? area.getRight() : 0.5f * (next[(size_t) last].x + next[(size_t) last + 1].x);
-        const auto strip = juce::Rectangle<float>::leftTopRightBottom (left, top - reach, right, bottom + reach).getIntersection (area);
-        if (! strip.isEmpty())
-            changed (strip.getSmallestIntegerContainer());
+        const auto strip = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom)
+                               .getIntersection (area)
+                               .getSmallestIntegerContainer();
+        if (strip.isEmpty())
+            continue;
+        const auto joined = pending.getUnion (strip);
+        if (! pending.isEmpty() && pending.getRight() >= strip.getX()
+            && (float) areaOf (joined) <= joinedAreaAllowance * (float) (pendingArea + areaOf (strip)))
+        {
+            pending = joined;
+            pendingArea += areaOf (strip);
+            continue;
+        }
+        if (! pending.isEmpty())
+            changed (pending);
+        pending = strip;
+        pendingArea = areaOf (strip);
     }
+    if (! pending.isEmpty())
+        changed (pending);
 }
 
 void FilledCurveLayers::draw (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Rectangle<float> plot,
@@ -258,14 +291,26 @@ void FilledCurveLayers::mixColumns()
             continue;
         const int from = std::max (plotPixels.top, (int) std::floor (std::min ({ topL, topR, shownTop[b], shownTop[b + 1] })));
         const int to = std::min (plotPixels.bottom, (int) std::ceil (std::max ({ bottomL, bottomR, shownBottom[b], shownBottom[b + 1] })));
-        for (int y = from; y < to; ++y)
+        // Only rows an edge crosses are mixed; the rest lie wholly above the line, on it or
+        // under it, and are copied.
+        const int topFrom = (int) std::floor (std::min (topL, topR)), topTo = (int) std::ceil (std::max (topL, topR));
+        const int bottomFrom = (int) std::floor (std::min (bottomL, bottomR)), bottomTo = (int) std::ceil (std::max (bottomL, bottomR));
+        auto* pixel = out.getPixelPointer (x, from);
+        const auto* p = fromPlain.getPixelPointer (x, from);
+        const auto* l = fromLine.getPixelPointer (x, from);
+        const auto* f = fromFill.getPixelPointer (x, from);
+        for (int y = from; y < to; ++y, pixel += out.lineStride, p += fromPlain.lineStride, l += fromLine.lineStride, f += fromFill.lineStride)
         {
+            const auto* whole = y < topFrom ? p : y >= bottomTo ? f : y >= topTo && y < bottomFrom ? l : nullptr;
+            if (whole != nullptr)
+            {
+                // A pixel is three or four bytes: a call to copy them would cost more than the copy.
+                for (int i = 0; i < bytes; ++i)
+                    pixel[i] = whole[i];
+                continue;
+            }
             const float belowTop = shareBelow (topL, topR, y), belowBottom = shareBelow (bottomL, bottomR, y);
             const float wPlain = 1.0f - belowTop, wLine = belowTop - belowBottom, wFill = belowBottom;
-            auto* pixel = out.getPixelPointer (x, y);
-            const auto* p = fromPlain.getPixelPointer (x, y);
-            const auto* l = fromLine.getPixelPointer (x, y);
-            const auto* f = fromFill.getPixelPointer (x, y);
             for (int i = 0; i < bytes; ++i)
                 pixel[i] = (juce::uint8) (wPlain * (float) p[i] + wLine * (float) l[i] + wFill * (float) f[i] + 0.5f);
         }

@@ -91,7 +91,7 @@ void EqView::refresh()
     spectrum.discard (other);
 
     // Hosts hide a window without closing it: no transforms for a spectrum nobody sees.
-    if (! isShowing())
+    if (! seenOnScreen())
         return;
 
     spectrum.analyse();
@@ -111,6 +111,25 @@ void EqView::refresh()
 void EqView::resized()
 {
     curve.clear();
+}
+
+// Whether the window is minimised is a round trip to the window system, so it is asked a few
+// times a second; whether the view and its parents are visible and on the desktop, every tick.
+bool EqView::seenOnScreen()
+{
+    constexpr int ticksPerMinimisedCheck = 15;
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    const auto* peer = getPeer();
+    if (peer == nullptr)
+        return false;
+    if (--ticksToMinimisedCheck <= 0)
+    {
+        minimised = peer->isMinimised();
+        ticksToMinimisedCheck = ticksPerMinimisedCheck;
+    }
+    return ! minimised;
 }
 
 // Mouse edits show their result at once, but only the timer ticks analyse: the spectrum's fall

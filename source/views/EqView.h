@@ -55,6 +55,7 @@ private:
     // Shows the bands as the parameters now hold them, without touching the spectrum.
     void rereadBands();
     void showMenu (int b);
+    bool seenOnScreen();
     void addBand (juce::Point<float> p);
 
     // Everything the overlay (responses, handles, header) is drawn from.
@@ -99,6 +100,8 @@ private:
     // the strips where they differ. Empty until the first paint at this size and section.
     std::vector<juce::Point<float>> curve, nextCurve;
     static constexpr float spectrumLineWidth = 1.0f;
+    bool minimised = false;
+    int ticksToMinimisedCheck = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqView)
 };
