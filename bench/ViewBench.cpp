@@ -161,10 +161,22 @@ void eqViewRefresh (benchmark::State& state)
         busy.feed (random);
 }
 
+// A paint of the whole view after each spectrum frame (two ticks of signal, not timed): the
+// curve moves everywhere, as with noise; the window itself paints only where it moved.
 void eqViewPaint (benchmark::State& state)
 {
     BusyEqView busy;
-    timePaints (state, busy.view);
+    juce::Random random (3);
+    juce::Image image (juce::Image::ARGB, busy.view.getWidth(), busy.view.getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        busy.feed (random);
+        busy.feed (random);
+        state.ResumeTiming();
+        juce::Graphics g (image);
+        busy.view.paint (g);
+    }
 }
 
 // The longest sweep: 63000 frames (23 s of span at 192 kHz), written in full.
