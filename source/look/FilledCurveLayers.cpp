@@ -12,18 +12,21 @@ namespace
 // band stops widening: at a spectrum's cliffs it would otherwise bulge around the corners.
 constexpr float steepestStretch = 8.0f;
 
-// How far each vertex lies from the middle of the line, vertically, for a line `width` wide.
+// How far vertex i lies from the middle of the line, vertically, for a line `width` wide.
+float halfThicknessAt (const std::vector<juce::Point<float>>& points, size_t i, float width)
+{
+    const auto& before = points[i == 0 ? 0 : i - 1];
+    const auto& after = points[std::min (i + 1, points.size() - 1)];
+    const float run = after.x - before.x;
+    const float slope = run > 0.0f ? (after.y - before.y) / run : 0.0f;
+    return 0.5f * width * std::min (std::sqrt (1.0f + slope * slope), steepestStretch);
+}
+
 void halfThickness (const std::vector<juce::Point<float>>& points, float width, std::vector<float>& half)
 {
     half.resize (points.size());
     for (size_t i = 0; i < points.size(); ++i)
-    {
-        const auto& before = points[i == 0 ? 0 : i - 1];
-        const auto& after = points[std::min (i + 1, points.size() - 1)];
-        const float run = after.x - before.x;
-        const float slope = run > 0.0f ? (after.y - before.y) / run : 0.0f;
-        half[i] = 0.5f * width * std::min (std::sqrt (1.0f + slope * slope), steepestStretch);
-    }
+        half[i] = halfThicknessAt (points, i, width);
 }
 
 // A point of the curve with the line's half thickness there.
@@ -122,18 +125,11 @@ void FilledCurveLayers::forEachChangedStrip (const std::vector<juce::Point<float
     constexpr int stripVertices = 12;
     constexpr float joinedAreaAllowance = 1.25f;
     const int count = (int) shown.size();
-    // How far the line reaches above and below a vertex of either curve: its half thickness
-    // there, which follows the slopes to both neighbours, and a pixel of antialiasing.
+    // How far the line reaches above and below a vertex of either curve, with a pixel of
+    // antialiasing.
     const auto reachAt = [&] (int i)
     {
-        const auto slope = [&] (const std::vector<juce::Point<float>>& c)
-        {
-            const auto& before = c[(size_t) std::max (0, i - 1)];
-            const auto& after = c[(size_t) std::min (count - 1, i + 1)];
-            return after.x > before.x ? (after.y - before.y) / (after.x - before.x) : 0.0f;
-        };
-        const float steepest = std::max (std::abs (slope (shown)), std::abs (slope (next)));
-        return 0.5f * lineWidth * std::min (std::sqrt (1.0f + steepest * steepest), steepestStretch) + 2.0f;
+        return std::max (halfThicknessAt (shown, (size_t) i, lineWidth), halfThicknessAt (next, (size_t) i, lineWidth)) + 2.0f;
     };
     juce::Rectangle<int> pending;
     int pendingArea = 0;
