@@ -90,14 +90,19 @@ void EqView::refresh()
     spectrum.take (own);
     spectrum.discard (other);
 
+    // Ticks are counted whether the view shows or not, as the scope counts them: the two draw
+    // on the same ticks, so the window repaints 30 times a second rather than 60.
+    const bool frameDue = ++ticksSinceFrame >= ticksPerSpectrumFrame;
+    if (frameDue)
+        ticksSinceFrame = 0;
+
     // Hosts hide a window without closing it: no transforms for a spectrum nobody sees.
     if (! seenOnScreen())
         return;
 
     spectrum.analyse();
-    if (++ticksSinceFrame >= ticksPerSpectrumFrame)
+    if (frameDue)
     {
-        ticksSinceFrame = 0;
         // Only the strips of the plot where the curve moved are drawn again; the labels around
         // it wait for an edit, and a spectrum that holds still costs nothing.
         const auto geo = geometry();

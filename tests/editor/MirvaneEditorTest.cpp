@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "Pictures.h"
+#include "OnScreen.h"
 #include "ProcessorHarness.h"
+#include "RepaintCounter.h"
 #include "SyntheticMouse.h"
 #include "editor/EditorHints.h"
 #include "editor/MirvaneEditor.h"
@@ -567,4 +569,49 @@ TEST (EditorFonts, TextIsDrawnWithoutSystemFonts)
     EXPECT_GT (litIn ({ 16, 14, 140, 28 }, Palette::accentTape), 40) << "the title";
     EXPECT_GT (litIn (editor.pageButtons[2].getBounds().reduced (6, 4), Palette::text), 20) << "the PRE EQ tab";
     EXPECT_GT (litIn (editor.pageButtons[3].getBounds().reduced (6, 4), Palette::text), 20) << "the POST EQ tab";
+}
+
+// The spectrum and the scope draw on the same ticks whatever the page showed before, so the
+// window repaints 30 times a second, not 60: after one or two ticks on LEVEL, every tick on
+// which the EQ view asks for a repaint is one on which the scope does too.
+TEST_F (MirvaneEditorFixture, SpectrumAndScopeDrawOnTheSameTicks)
+{
+    h.processor->prepareToPlay (h.rate, 512);
+    for (int ticksBefore : { 1, 2 })
+    {
+        SCOPED_TRACE (ticksBefore);
+        auto& e = open();
+        showOnScreen (e);
+        auto* eqRepaints = new RepaintCounter();
+        auto* scopeRepaints = new RepaintCounter();
+        e.eqView.setCachedComponentImage (eqRepaints);
+        e.scopeView.setCachedComponentImage (scopeRepaints);
+        juce::AudioBuffer<float> noise (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        const auto playAndTick = [&]
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < noise.getNumSamples(); ++i)
+                    noise.setSample (c, i, 0.3f * (random.nextFloat() - 0.5f));
+            h.processor->processBlock (noise, midi);
+            eqRepaints->requests = scopeRepaints->requests = 0;
+            tick();
+        };
+        for (int t = 0; t < ticksBefore; ++t)
+            playAndTick();
+
+        e.setPage (2);
+        int together = 0, spectrumAlone = 0;
+        for (int t = 0; t < 20; ++t)
+        {
+            playAndTick();
+            const bool spectrum = eqRepaints->requests > 0, scope = scopeRepaints->requests > 0;
+            together += spectrum && scope;
+            spectrumAlone += spectrum && ! scope;
+        }
+        EXPECT_GE (together, 8);
+        EXPECT_EQ (spectrumAlone, 0);
+        editor.reset();
+    }
 }

@@ -1,24 +1,11 @@
 #include "AllocationCounter.h"
+#include "RepaintCounter.h"
 #include "RepeatViewFixture.h"
 
 #include <atomic>
 #include <cmath>
 #include <thread>
 
-namespace
-{
-// Counts the view's repaint requests: JUCE hands every repaint of a component with a cached
-// image to that image first.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++requests; return false; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return false; }
-    void releaseResources() override {}
-    int requests = 0;
-};
-} // namespace
 
 // A refresh that finds nothing new neither allocates nor asks for a repaint; a change does.
 TEST (RepeatViewLive, IdleRefreshesNeitherAllocateNorRepaint)
