@@ -1,5 +1,7 @@
 #include "PhaseLocking.h"
 
+#include "PhaseAdvance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -51,86 +53,11 @@ constexpr double notAPartial = -1.0e6;
     return hannKernel[index] + t * (hannKernel[index + 1] - hannKernel[index]);
 }
 
-// The angle of z in [-pi, pi], to within 1e-7 radians, several times faster than std::atan2:
-// every peak of every frame needs two. A minimax polynomial for the arctangent on [0, 1] (error
-// below 2e-8), unfolded into the other octants.
-float angleOf (std::complex<float> z) noexcept
+// Whether a bin's phase can be followed from the previous frame: neither frame, nor what was
+// sent out, holds nothing there.
+bool followable (std::complex<float> now, std::complex<float> before, std::complex<float> sentBefore) noexcept
 {
-    const float x = z.real(), y = z.imag();
-    const float ax = std::abs (x), ay = std::abs (y);
-    const float big = std::max (ax, ay);
-    if (big == 0.0f)
-        return 0.0f;
-    const float t = std::min (ax, ay) / big, t2 = t * t;
-    float angle = t * (1.0f + t2 * (-0.3333314528f + t2 * (0.1999355085f + t2 * (-0.1420889944f + t2 * (0.1065626393f
-                  + t2 * (-0.0752896400f + t2 * (0.0429096138f + t2 * (-0.0161657367f + t2 * 0.0028662257f))))))));
-    constexpr float halfPi = 1.57079632679489661923f, pi = 3.14159265358979323846f;
-    if (ay > ax)
-        angle = halfPi - angle;
-    if (x < 0.0f)
-        angle = pi - angle;
-    return y < 0.0f ? -angle : angle;
-}
-
-// std::floor for the phases and bin positions here (far inside the 64-bit range), by truncation:
-// without SSE4.1 std::floor is a long instruction sequence, and every peak of every frame
-// needs several.
-double floorOf (double x) noexcept
-{
-    const auto truncated = (double) (std::int64_t) x;
-    return truncated > x ? truncated - 1.0 : truncated;
-}
-
-// The unit phasor at `phase`, reduced to one turn first so that the single-precision cosine
-// and sine stay exact to float rounding whatever the turns before.
-std::complex<float> unitPhasor (double phase) noexcept
-{
-    const auto reduced = (float) (phase - twoPi * floorOf (phase / twoPi + 0.5));
-    float sine = 0.0f, cosine = 1.0f;
-    ::sincosf (reduced, &sine, &cosine);
-    return { cosine, sine };
-}
-
-double wrapPhase (double phase) noexcept
-{
-    return phase - twoPi * floorOf (phase / twoPi + 0.5);
-}
-
-// The fractional part of x, in [0, 1).
-double fraction (double x) noexcept
-{
-    return x - floorOf (x);
-}
-
-// How far bin k's frequency lies from the bin's own, in radians per analysis hop, from how its
-// analysed phase moved since the previous frame. False when either frame holds nothing to go on.
-bool frequencyOffset (int k, std::complex<float> now, const PhaseLockGeometry& g, int analysisHop,
-                      const PhaseLockHistory& history, double& offset) noexcept
-{
-    const std::complex<float> before = history.analysis[(size_t) k];
-    if (std::norm (now) <= silentPower || std::norm (history.synthesis[(size_t) k]) <= silentPower
-        || std::norm (before) <= silentPower)
-        return false;
-
-    // The measured advance minus the bin's own advance is the offset of the frequency from the bin's.
-    const double binAdvance = twoPi * fraction ((double) k * analysisHop / g.fftSize);
-    const std::complex<float> change = now * std::conj (before);
-    offset = wrapPhase ((double) angleOf (change) - binAdvance);
-    return true;
-}
-
-// Where bin k's phase must be now: its previous synthesis phase advanced, over one synthesis
-// hop, by the frequency its analysed phase moved with. Returns that as a unit phasor, or zero
-// when either frame holds nothing to go on.
-std::complex<float> advancedPhase (int k, std::complex<float> now, const PhaseLockGeometry& g, int analysisHop,
-                                   const PhaseLockHistory& history) noexcept
-{
-    double offset = 0.0;
-    if (! frequencyOffset (k, now, g, analysisHop, history, offset))
-        return {};
-    const std::complex<float> sentBefore = history.synthesis[(size_t) k];
-    const double advance = twoPi * fraction ((double) k * g.synthesisHop / g.fftSize) + offset * (g.synthesisHop / analysisHop);
-    return sentBefore / std::sqrt (std::norm (sentBefore)) * unitPhasor (advance);
+    return std::norm (now) > silentPower && std::norm (sentBefore) > silentPower && std::norm (before) > silentPower;
 }
 
 // A peak stands above the bin before it and at least as high as the one before that and the
@@ -158,17 +85,27 @@ void findPeaks (const std::vector<float>& power, int used, std::vector<int>& pea
             peaks.push_back (k);
     if (inside > 2)
     {
-        // Each bin is written as a candidate and kept by moving on past it. Peaks stand at least
-        // two bins apart, so the list has room for every candidate within its reserved size.
+        // The test is worked for a run of bins at once, then each bin is written as a candidate
+        // and kept by moving on past it if it passed. Peaks stand at least two bins apart, so
+        // the list has room for every candidate within its reserved size.
         const size_t before = peaks.size();
         peaks.resize (before + (size_t) (inside - 2) / 2 + 1);
         int* next = peaks.data() + before;
         const float* p = power.data();
-        for (int k = 2; k < inside; ++k)
+        constexpr int run = 64;
+        for (int first = 2; first < inside; first += run)
         {
-            const float centre = p[k];
-            *next = k;
-            next += (int) ((centre > floor) & (centre > p[k - 1]) & (centre >= p[k - 2]) & (centre >= p[k + 1]) & (centre >= p[k + 2]));
+            const int length = std::min (run, inside - first);
+            const float* centre = p + first;
+            int isPeak[run];
+            for (int i = 0; i < length; ++i)
+                isPeak[i] = (int) (centre[i] > floor) & (int) (centre[i] > centre[i - 1]) & (int) (centre[i] >= centre[i - 2])
+                            & (int) (centre[i] >= centre[i + 1]) & (int) (centre[i] >= centre[i + 2]);
+            for (int i = 0; i < length; ++i)
+            {
+                *next = first + i;
+                next += isPeak[i];
+            }
         }
         peaks.resize ((size_t) (next - peaks.data()));
     }
@@ -254,48 +191,29 @@ void separatePartials (const std::complex<float>* bins, PhaseLockScratch& scratc
 void turnRegion (std::complex<float>* bins, int start, int end, size_t i, size_t nearby, PhaseLockHistory& history,
                  const PhaseLockScratch& scratch) noexcept
 {
+    std::copy (bins + start, bins + end, history.analysis.begin() + start);
+    const auto rotation = scratch.rotations[i];
+    for (int k = start; k < end; ++k)
+        bins[k] *= rotation;
+
+    // Most regions of a dense spectrum have no partial nearby.
     const auto& peaks = scratch.peaks;
     const auto& partials = scratch.partials;
-    constexpr size_t maxNeighbours = 2 * kernelReach + 2;  // peaks stand at least two bins apart
-    std::complex<float> turnOf[maxNeighbours];
-    size_t neighbour[maxNeighbours];
-    size_t count = 0;
-    for (size_t j = nearby; j < partials.size() && peaks[(size_t) partials[j]] - (end - 1) <= kernelReach && count < maxNeighbours; ++j)
+    for (size_t j = nearby; j < partials.size() && peaks[(size_t) partials[j]] - (end - 1) <= kernelReach; ++j)
     {
         const auto q = (size_t) partials[j];
-        if (q == i || start - peaks[q] > kernelReach)
+        const int peak = peaks[q];
+        if (q == i || start - peak > kernelReach)
             continue;
-        const auto turn = (scratch.rotations[q] - scratch.rotations[i]) * scratch.peakShares[q]
-                          / kernelAt ((double) scratch.peakFrequencies[q] - peaks[q]);
+        const float frequency = scratch.peakFrequencies[q];
+        const auto turn = (scratch.rotations[q] - rotation) * scratch.peakShares[q] / kernelAt ((double) frequency - peak);
         if (turn == std::complex<float> {})
             continue;
-        turnOf[count] = turn;
-        neighbour[count++] = q;
-    }
-
-    const auto rotation = scratch.rotations[i];
-    if (count == 0)
-    {
-        // No partial nearby (most regions of a dense spectrum): the region only turns.
-        std::copy (bins + start, bins + end, history.analysis.begin() + start);
-        for (int k = start; k < end; ++k)
-            bins[k] *= rotation;
-        return;
-    }
-    for (int k = start; k < end; ++k)
-    {
-        std::complex<float> correction;
-        for (size_t n = 0; n < count; ++n)
+        for (int k = std::max (start, peak - kernelReach); k < std::min (end, peak + kernelReach + 1); ++k)
         {
-            const size_t q = neighbour[n];
-            const int distance = k - peaks[q];
-            if (std::abs (distance) > kernelReach)
-                continue;
-            const float sign = (distance & 1) != 0 ? -1.0f : 1.0f;
-            correction += turnOf[n] * (sign * kernelAt (scratch.peakFrequencies[q] - k));
+            const float sign = ((k - peak) & 1) != 0 ? -1.0f : 1.0f;
+            bins[k] += turn * (sign * kernelAt (frequency - k));
         }
-        history.analysis[(size_t) k] = bins[k];
-        bins[k] = bins[k] * rotation + correction;
     }
 }
 
@@ -312,33 +230,43 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         return;
     }
 
-    for (size_t i = 0; i < peaks.size(); ++i)
+    const double hopOverFft = (double) analysisHop / g.fftSize;
+    const int count = (int) peaks.size();
+    frequencyOffsets (bins, history.analysis.data(), peaks.data(), count, hopOverFft, scratch.offsets.data());
+    for (int i = 0; i < count; ++i)
     {
-        const int k = peaks[i];
+        const int k = peaks[(size_t) i];
         // A steady partial's frequency from its phase agrees with the shape of its peak; where
         // they disagree (a click passing, noise) the peak is not modelled as a partial.
-        double offset = 0.0;
         const double fromShape = interpolatedPeak (scratch.power, used, k);
-        if (! frequencyOffset (k, bins[k], g, analysisHop, history, offset))
-            scratch.peakFrequencies[i] = (float) fromShape;
+        if (! followable (bins[k], history.analysis[(size_t) k], history.synthesis[(size_t) k]))
+            scratch.peakFrequencies[(size_t) i] = (float) fromShape;
         else
         {
-            const double frequency = k + offset * g.fftSize / (twoPi * analysisHop);
-            scratch.peakFrequencies[i] = (float) (std::abs (frequency - fromShape) <= maxShapeDisagreement ? frequency : notAPartial);
+            const double frequency = k + scratch.offsets[(size_t) i] * g.fftSize / (twoPi * analysisHop);
+            scratch.peakFrequencies[(size_t) i] = (float) (std::abs (frequency - fromShape) <= maxShapeDisagreement ? frequency : notAPartial);
         }
     }
     // Each peak turns by what its own partial did: the skirts of its neighbours in its bin
     // would otherwise wobble its phase at their beat and modulate the whole region with it.
     listPartials (scratch);
     separatePartials (bins, scratch);
-    for (size_t i = 0; i < peaks.size(); ++i)
+    // A share differs from its bin only next to a partial: its offset is measured again.
+    for (int i = 0; i < count; ++i)
     {
-        const int k = peaks[i];
-        const std::complex<float> share = scratch.peakShares[i];
-        const std::complex<float> target = advancedPhase (k, share, g, analysisHop, history);
-        scratch.rotations[i] = target == std::complex<float> {} || std::norm (share) <= silentPower
-                                   ? std::complex<float> (1.0f, 0.0f)
-                                   : target * std::conj (share) / std::sqrt (std::norm (share));
+        const int k = peaks[(size_t) i];
+        if (scratch.peakShares[(size_t) i] != bins[k])
+            scratch.offsets[(size_t) i] = frequencyOffset (scratch.peakShares[(size_t) i], history.analysis[(size_t) k], k, hopOverFft);
+    }
+    advancedPhasors (scratch.offsets.data(), history.synthesis.data(), peaks.data(), count, g.synthesisHop / g.fftSize,
+                     (float) (g.synthesisHop / analysisHop), scratch.phasors.data());
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = (size_t) peaks[(size_t) i];
+        const std::complex<float> share = scratch.peakShares[(size_t) i];
+        scratch.rotations[(size_t) i] = followable (share, history.analysis[k], history.synthesis[k])
+                                            ? scratch.phasors[(size_t) i] * std::conj (share) / std::sqrt (std::norm (share))
+                                            : std::complex<float> (1.0f, 0.0f);
     }
 
     int start = 0;
@@ -376,14 +304,17 @@ void rememberPeakShares (PhaseLockHistory& history, const PhaseLockScratch& scra
 
 // Every bin on its own: right for a sharp event, whose bins all move together in time.
 void followEveryBin (std::complex<float>* bins, int used, const PhaseLockGeometry& g, int analysisHop,
-                     PhaseLockHistory& history, const PhaseLockScratch& scratch) noexcept
+                     PhaseLockHistory& history, PhaseLockScratch& scratch) noexcept
 {
+    frequencyOffsets (bins, history.analysis.data(), nullptr, used, (double) analysisHop / g.fftSize, scratch.offsets.data());
+    advancedPhasors (scratch.offsets.data(), history.synthesis.data(), nullptr, used, g.synthesisHop / g.fftSize,
+                     (float) (g.synthesisHop / analysisHop), scratch.phasors.data());
     for (int k = 0; k < used; ++k)
     {
-        const std::complex<float> target = advancedPhase (k, bins[k], g, analysisHop, history);
+        const bool follows = followable (bins[k], history.analysis[(size_t) k], history.synthesis[(size_t) k]);
         history.analysis[(size_t) k] = bins[k];
-        if (target != std::complex<float> {})
-            bins[k] = target * std::sqrt (scratch.power[(size_t) k]);
+        if (follows)
+            bins[k] = scratch.phasors[(size_t) k] * std::sqrt (scratch.power[(size_t) k]);
     }
 }
 
@@ -422,12 +353,14 @@ void PhaseLockScratch::allocate (int usedBins)
     peakShares.assign ((size_t) usedBins / 2 + 1, {});
     partials.clear();
     partials.reserve ((size_t) usedBins / 2 + 1);
+    offsets.assign ((size_t) usedBins, 0.0f);
+    phasors.assign ((size_t) usedBins, {});
 }
 
 std::size_t PhaseLockScratch::bytes() const
 {
-    return (power.capacity() + peakFrequencies.capacity()) * sizeof (float) + (peaks.capacity() + partials.capacity()) * sizeof (int)
-           + (rotations.capacity() + peakShares.capacity()) * sizeof (std::complex<float>);
+    return (power.capacity() + peakFrequencies.capacity() + offsets.capacity()) * sizeof (float) + (peaks.capacity() + partials.capacity()) * sizeof (int)
+           + (rotations.capacity() + peakShares.capacity() + phasors.capacity()) * sizeof (std::complex<float>);
 }
 
 void PhaseLockHistory::clear() noexcept

@@ -25,6 +25,8 @@ struct PhaseLockScratch
     std::vector<float> peakFrequencies;           // each peak's frequency, in bins
     std::vector<std::complex<float>> peakShares;  // what each peak's partial alone puts in its bin
     std::vector<int> partials;                    // the peaks modelled as partials, in order
+    std::vector<float> offsets;                   // per peak, or per bin: frequency offset per hop
+    std::vector<std::complex<float>> phasors;     // per peak, or per bin: the advanced phase
 
     void allocate (int usedBins);
     std::size_t bytes() const;

@@ -57,6 +57,19 @@ std::int64_t ringSizeFor (double samples)
     return size;
 }
 
+// In four running sums, so that the additions do not wait on each other.
+double sumOfSquares (const float* values, int count) noexcept
+{
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sums[lane] += (double) values[i + lane] * values[i + lane];
+    for (; i < count; ++i)
+        sums[0] += (double) values[i] * values[i];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 std::vector<float> hannWindow (int length)
 {
     std::vector<float> window ((size_t) length);
@@ -321,18 +334,14 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHo
     const auto startIndex = (std::int64_t) ringIndex (first, mask);
     const int firstRun = (int) std::min<std::int64_t> (fftSize, mask + 1 - startIndex);
     const float* window = analysisWindow.data();
-    double energy = 0.0;
     const auto windowRun = [&] (const float* from, int begin, int end)
     {
         for (int m = begin; m < end; ++m)
-        {
-            const float value = from[m - begin] * window[m];
-            time[m] = value;
-            energy += (double) value * value;
-        }
+            time[m] = from[m - begin] * window[m];
     };
     windowRun (ring.data() + startIndex, 0, firstRun);
     windowRun (ring.data(), firstRun, fftSize);
+    const double energy = sumOfSquares (time, fftSize);
     silence[(size_t) channel].now = energy == 0.0;
     onsets[(size_t) channel] = findOnset (channel, first, energy, analysisHop);
 }
