@@ -83,6 +83,34 @@ inline std::size_t ringIndex (std::int64_t position, std::int64_t mask) noexcept
     return (std::size_t) ((std::uint64_t) position & (std::uint64_t) mask);
 }
 
+// Adds values[i] * weights[i] for i in [begin, end) into the ring from `position` + begin on,
+// in at most two plain runs.
+void addIntoRing (std::vector<float>& ring, std::int64_t mask, std::int64_t position, const float* values, const float* weights,
+                  int begin, int end) noexcept
+{
+    while (begin < end)
+    {
+        const auto index = ringIndex (position + begin, mask);
+        const int length = (int) std::min<std::int64_t> (end - begin, mask + 1 - (std::int64_t) index);
+        float* out = ring.data() + index;
+        for (int i = 0; i < length; ++i)
+            out[i] += values[begin + i] * weights[begin + i];
+        begin += length;
+    }
+}
+
+// Stores `count` samples into the ring from `position` on.
+void storeIntoRing (std::vector<float>& ring, std::int64_t mask, std::int64_t position, const float* values, int count) noexcept
+{
+    for (int done = 0; done < count;)
+    {
+        const auto index = ringIndex (position + done, mask);
+        const int length = (int) std::min<std::int64_t> (count - done, mask + 1 - (std::int64_t) index);
+        std::copy (values + done, values + done + length, ring.data() + index);
+        done += length;
+    }
+}
+
 inline float readRingCubic (const std::vector<float>& ring, std::int64_t mask, double position) noexcept
 {
     const double whole = std::floor (position);
@@ -269,8 +297,7 @@ void PitchShifter::processChunk (const float* const* input, float* const* output
 {
     // All input is stored before any output is written, so input and output may share memory.
     for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            inputRing[(size_t) c][ringIndex (samplesIn + i, inputMask)] = input[c][i];
+        storeIntoRing (inputRing[(size_t) c], inputMask, samplesIn, input[c], numSamples);
     samplesIn += numSamples;
     const std::int64_t firstOut = samplesIn - numSamples;
 
@@ -444,8 +471,8 @@ void PitchShifter::synthesiseFrame (int channel, std::int64_t frame, int analysi
     const std::int64_t firstPosition = synthesisPosition (frame);
     const int synthesisLength = (int) synthesisWindow.size();
     const std::int64_t from = std::max (outputCleared, heldFrom[(size_t) channel]);
-    for (int i = (int) std::clamp<std::int64_t> (from - firstPosition, 0, synthesisLength); i < synthesisLength; ++i)
-        ring[ringIndex (firstPosition + i, outputMask)] += time[i] * synthesisWindow[(size_t) i];
+    addIntoRing (ring, outputMask, firstPosition, time, synthesisWindow.data(),
+                 (int) std::clamp<std::int64_t> (from - firstPosition, 0, synthesisLength), synthesisLength);
 }
 
 // After a silent frame both remembered spectra are zero, so a second one would find no peak,
