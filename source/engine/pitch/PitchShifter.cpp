@@ -57,6 +57,13 @@ std::int64_t ringSizeFor (double samples)
     return size;
 }
 
+// out[i] = a[i] * b[i]: the three never overlap, which lets the loop run in vector code.
+void multiplyInto (float* __restrict out, const float* __restrict a, const float* __restrict b, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = a[i] * b[i];
+}
+
 // In four running sums, so that the additions do not wait on each other.
 double sumOfSquares (const float* values, int count) noexcept
 {
@@ -360,14 +367,8 @@ void PitchShifter::analyseFrame (int channel, std::int64_t frame, int analysisHo
     // The frame is at most two runs of the ring, each windowed in one plain loop.
     const auto startIndex = (std::int64_t) ringIndex (first, mask);
     const int firstRun = (int) std::min<std::int64_t> (fftSize, mask + 1 - startIndex);
-    const float* window = analysisWindow.data();
-    const auto windowRun = [&] (const float* from, int begin, int end)
-    {
-        for (int m = begin; m < end; ++m)
-            time[m] = from[m - begin] * window[m];
-    };
-    windowRun (ring.data() + startIndex, 0, firstRun);
-    windowRun (ring.data(), firstRun, fftSize);
+    multiplyInto (time, ring.data() + startIndex, analysisWindow.data(), firstRun);
+    multiplyInto (time + firstRun, ring.data(), analysisWindow.data() + firstRun, fftSize - firstRun);
     const double energy = sumOfSquares (time, fftSize);
     silence[(size_t) channel].now = energy == 0.0;
     onsets[(size_t) channel] = findOnset (channel, first, energy, analysisHop);
