@@ -69,11 +69,6 @@ constexpr int run = 64;
 }
 } // namespace
 
-float angleOf (std::complex<float> z) noexcept
-{
-    return angleOfParts (z.real(), z.imag());
-}
-
 float frequencyOffset (std::complex<float> now, std::complex<float> before, int bin, double hopOverFft) noexcept
 {
     return offsetOf (now.real(), now.imag(), before.real(), before.imag(), turnsOver (bin, hopOverFft));

@@ -10,9 +10,6 @@
 // The batch forms read their inputs at the bin numbers `bins[i]` (bins 0, 1, 2, ... when
 // `bins` is null) and write their results at i.
 
-// The angle of z in [-pi, pi], to within 1e-7 radians.
-float angleOf (std::complex<float> z) noexcept;
-
 // How far a bin's frequency lies from the bin's own, in radians per analysis hop, from how its
 // phase turned from `before` to `now` over a hop of `hopOverFft` FFT lengths; in [-pi, pi].
 float frequencyOffset (std::complex<float> now, std::complex<float> before, int bin, double hopOverFft) noexcept;

@@ -37,9 +37,10 @@ std::vector<std::complex<float>> randomBins (int count, unsigned seed)
 } // namespace
 
 // The polynomial angle agrees with the library's over the whole circle, at any magnitude, on
-// the axes and at zero.
+// the axes and at zero. Bin 0 turns not at all of its own, so its offset is the angle turned.
 TEST (PhaseAdvance, AngleMatchesTheLibraryEverywhere)
 {
+    const auto angleOf = [] (std::complex<float> z) { return frequencyOffset (z, { 1.0f, 0.0f }, 0, 0.25); };
     for (const float magnitude : { 1.0e-20f, 1.0f, 3.0e18f })
         for (int step = -1000; step <= 1000; ++step)
         {
@@ -51,7 +52,7 @@ TEST (PhaseAdvance, AngleMatchesTheLibraryEverywhere)
         { { 0.0f, 0.0f }, 0.0 }, { { 1.0f, 0.0f }, 0.0 }, { { 0.0f, 1.0f }, 0.5 * pi }, { { -1.0f, 0.0f }, pi }, { { 0.0f, -1.0f }, -0.5 * pi },
     };
     for (const auto& [z, angle] : exact)
-        EXPECT_NEAR (angleOf (z), angle, 1.0e-7) << z;
+        EXPECT_LT (angleError (angleOf (z), angle), 1.0e-7) << z;
 }
 
 // Offsets and advanced phasors, worked in runs for gathered or consecutive bins, agree with the
