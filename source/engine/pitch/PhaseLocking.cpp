@@ -54,8 +54,8 @@ constexpr double notAPartial = -1.0e6;
     return hannKernel[index] + t * (hannKernel[index + 1] - hannKernel[index]);
 }
 
-// Whether a bin's phase can be followed from the previous frame: neither frame, nor what was
-// sent out, holds nothing there.
+// Whether a bin's phase can be followed from the previous frame: both frames, and what was sent
+// out, hold something there.
 bool followable (std::complex<float> now, std::complex<float> before, std::complex<float> sentBefore) noexcept
 {
     return std::norm (now) > silentPower && std::norm (sentBefore) > silentPower && std::norm (before) > silentPower;
