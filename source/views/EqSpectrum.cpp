@@ -1,9 +1,9 @@
 #include "EqSpectrum.h"
 
+#include "engine/FastLog.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -11,22 +11,12 @@ constexpr float fallPerAnalysis = 1.0f / 3.0f;  // dB, about 20 dB a second at 6
 constexpr float binScale = 1.0f / 2048.0f;      // a full-scale sine's bin (about 4096) reads +6 dB
 constexpr int discardChunk = 4096;
 
-// 10 log10 (x) for a positive, normal x, to within 0.0001 dB: the exponent read from the
-// float's bits, the logarithm of the mantissa m in [1, 2) from the series of atanh ((m - 1) / (m + 1)).
-// Every bin is turned into decibels at every analysis, and the library's logarithm cost as much
-// as the transform.
+// 10 log10 (x) for a positive, normal x. Every bin is turned into decibels at every analysis,
+// and the library's logarithm cost as much as the transform.
 float decibelsOfPower (float x) noexcept
 {
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &x, sizeof bits);
-    const auto exponent = (int) ((bits >> 23) & 0xff) - 127;
-    bits = (bits & 0x007fffffu) | 0x3f800000u;
-    float mantissa = 1.0f;
-    std::memcpy (&mantissa, &bits, sizeof bits);
-    const float t = (mantissa - 1.0f) / (mantissa + 1.0f), t2 = t * t;
-    constexpr float twoOverLn2 = 2.8853900817779268f, decibelsPerOctave = 3.0102999566398120f;
-    const float log2OfMantissa = twoOverLn2 * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f + t2 * (1.0f / 9.0f)))));
-    return decibelsPerOctave * ((float) exponent + log2OfMantissa);
+    constexpr float decibelsPerNeper = 4.3429448190325182f;  // 10 / ln 10
+    return decibelsPerNeper * fastLog (x);
 }
 } // namespace
 

@@ -1,11 +1,10 @@
 #include "PhaseLocking.h"
 
 #include "PhaseAdvance.h"
+#include "engine/FastLog.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -115,26 +114,9 @@ void findPeaks (const std::vector<float>& power, int used, std::vector<int>& pea
             peaks.push_back (k);
 }
 
-// ln x for positive normal x, without a call or a branch: x = m 2^e with m in [sqrt(1/2), sqrt(2)),
-// and ln m = 2 atanh((m - 1) / (m + 1)) from five terms of its series (error below 1e-9).
-[[gnu::always_inline]] inline float logOf (float x) noexcept
-{
-    constexpr std::int32_t rootHalfBits = 0x3f3504f3;  // sqrt(1/2) as a float's bits
-    std::int32_t bits = 0;
-    std::memcpy (&bits, &x, sizeof bits);
-    const std::int32_t shifted = bits - rootHalfBits;
-    const std::int32_t exponent = shifted >> 23;
-    const std::int32_t mantissaBits = (shifted & 0x007fffff) + rootHalfBits;
-    float m = 0.0f;
-    std::memcpy (&m, &mantissaBits, sizeof m);
-    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-    constexpr float ln2 = 0.693147180559945309f;
-    return 2.0f * t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9))))) + (float) exponent * ln2;
-}
-
 // Each peak's frequency from the parabola through its log power and its neighbours', in runs
-// that the compiler vectorises. Log powers are taken relative to the centre's: two logarithms
-// instead of three. A peak at either end of the used bins stays on its bin.
+// that the compiler vectorises, with the logarithm from its series. Log powers are taken
+// relative to the centre's: two logarithms instead of three. A peak at either end of the used bins stays on its bin.
 void interpolatePeaks (const std::vector<float>& power, int used, const std::vector<int>& peaks, float* frequencies) noexcept
 {
     constexpr int run = 64;
@@ -153,7 +135,7 @@ void interpolatePeaks (const std::vector<float>& power, int used, const std::vec
         }
         for (int i = 0; i < length; ++i)
         {
-            const float left = logOf (below[i] / centre[i]), right = logOf (above[i] / centre[i]);
+            const float left = fastLog (below[i] / centre[i]), right = fastLog (above[i] / centre[i]);
             const float curvature = left + right;
             const float offset = 0.5f * (left - right) / std::min (curvature, -1.0e-30f);
             frequencies[start + i] = (float) peaks[(size_t) (start + i)] + (curvature < 0.0f ? offset : 0.0f);
@@ -273,11 +255,10 @@ void lockToPeaks (std::complex<float>* bins, int used, const PhaseLockGeometry& 
         const int k = peaks[(size_t) i];
         // A steady partial's frequency from its phase agrees with the shape of its peak; where
         // they disagree (a click passing, noise) the peak is not modelled as a partial.
-        const double fromShape = scratch.peakFrequencies[(size_t) i];
-        if (! followable (bins[k], history.analysis[(size_t) k], history.synthesis[(size_t) k]))
-            scratch.peakFrequencies[(size_t) i] = (float) fromShape;
-        else
+        // Without a phase to go on, the shape alone gives the frequency.
+        if (followable (bins[k], history.analysis[(size_t) k], history.synthesis[(size_t) k]))
         {
+            const double fromShape = scratch.peakFrequencies[(size_t) i];
             const double frequency = k + scratch.offsets[(size_t) i] * g.fftSize / (twoPi * analysisHop);
             scratch.peakFrequencies[(size_t) i] = (float) (std::abs (frequency - fromShape) <= maxShapeDisagreement ? frequency : notAPartial);
         }
