@@ -4,7 +4,8 @@
 // page at 100 and 200 %, and opening it. Then what the open window costs while audio plays:
 // the window on screen, noise played in real time on a thread of its own, the process's CPU
 // time less that thread's, on each page at 100 and 200 % (MIRVANE_WINDOW_SECONDS each, 15
-// unless set; 0 leaves it out; MIRVANE_WINDOW_PAGE picks one page). Run by hand under a display:
+// unless set; 0 leaves it out; MIRVANE_WINDOW_PAGE picks one page, MIRVANE_WINDOW_SIZE 100 or
+// 200 one size). Run by hand under a display:
 //   xvfb-run -a -s "-screen 0 3840x2160x24" build/test/bench/mirvane-view-bench
 #include "editor/MirvaneEditor.h"
 #include "look/MirvaneLook.h"
@@ -349,6 +350,13 @@ BENCHMARK (historyUndoRedoStroke)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorIdleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorPaint)->ArgsProduct ({ { 0, 1, 2, 3 }, { 100, 200 } })->Unit (benchmark::kMillisecond);
 
+// JUCE's own blocking dispatch, which its Standalone loop runs: it sleeps in poll() until the
+// window, a timer or a posted message has something to do.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 double cpuSeconds (clockid_t clock)
@@ -356,6 +364,16 @@ double cpuSeconds (clockid_t clock)
     timespec now {};
     clock_gettime (clock, &now);
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+// Dispatches the window's messages for `seconds` the way a host's event loop does, asleep until
+// there is work. runDispatchLoopUntil() instead polls every millisecond when nothing is
+// pending, which no host does, and its wake-ups cost more than a quiet window.
+void runMessagesFor (double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    while (std::chrono::steady_clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 // Percent of a core the open window takes on `page` at `size` while noise plays for `seconds`.
@@ -393,10 +411,10 @@ double openWindowCost (int page, float size, double seconds)
         }
     });
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);  // the scope and spectrum fill
+    runMessagesFor (1.0);  // the scope and spectrum fill
     const double processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID), audioBefore = audioCpu;
     const auto wallBefore = std::chrono::steady_clock::now();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    runMessagesFor (seconds);
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
     const double windowCpu = (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (audioCpu - audioBefore);
     playing = false;
@@ -411,12 +429,13 @@ void reportOpenWindowCost (double seconds)
     std::printf ("  %-8s %8s %8s\n", "page", "100 %", "200 %");
     const char* pages[] = { "LEVEL", "PITCH", "PRE EQ", "POST EQ" };
     const auto only = juce::SystemStats::getEnvironmentVariable ("MIRVANE_WINDOW_PAGE", "");
+    const auto onlySize = juce::SystemStats::getEnvironmentVariable ("MIRVANE_WINDOW_SIZE", "");
     for (int page = 0; page < 4; ++page)
     {
         if (only.isNotEmpty() && only.getIntValue() != page)
             continue;
-        const double normal = openWindowCost (page, 1.0f, seconds);
-        const double large = openWindowCost (page, 2.0f, seconds);
+        const double normal = onlySize.isEmpty() || onlySize == "100" ? openWindowCost (page, 1.0f, seconds) : 0.0;
+        const double large = onlySize.isEmpty() || onlySize == "200" ? openWindowCost (page, 2.0f, seconds) : 0.0;
         std::printf ("  %-8s %7.1f %% %7.1f %%\n", pages[page], normal, large);
         std::fflush (stdout);
     }
