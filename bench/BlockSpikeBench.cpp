@@ -161,6 +161,9 @@ std::vector<Change> changes()
           [] (auto& p) { set (p, "post1Type", 3.0f); } },
         { "48 pitches loaded", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); clearPitches (p); },
           [] (auto& p) { p.setStateInformation (manyPitches.getData(), (int) manyPitches.getSize()); }, true },
+        // A load that changes mode, EQ and repeats, then one into twelve pitches: the second's
+        // slowest blocks are those of the shifters it starts, as its later blocks show.
+        { "preset switch, no pitch", 5.0, [] (auto& p) { loadFactory (p, "Dotted Eighths"); }, [] (auto& p) { loadFactory (p, "Tape Dub"); }, true },
         { "preset switch", 5.0, [] (auto& p) { loadFactory (p, "Dotted Eighths"); }, [] (auto& p) { loadFactory (p, "Semitone Stairs Up"); }, true },
     };
 }
