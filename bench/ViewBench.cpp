@@ -273,7 +273,7 @@ struct BusyWindow
                 for (int i = 0; i < 512; ++i)
                     block.setSample (c, i, random.nextFloat() - 0.5f);
             processor.processBlock (block, midi);
-            editor->timerCallback();
+            editor->tick();
         }
     }
 
@@ -286,9 +286,9 @@ void editorIdleTick (benchmark::State& state)
 {
     BusyWindow window;
     window.editor->setPage (0);
-    window.editor->timerCallback();
+    window.editor->tick();
     for (auto _ : state)
-        window.editor->timerCallback();
+        window.editor->tick();
 }
 
 // The whole window, every component, as the software renderer draws it on a page (first
@@ -297,7 +297,7 @@ void editorPaint (benchmark::State& state)
 {
     BusyWindow window;
     window.editor->setPage ((int) state.range (0));
-    window.editor->timerCallback();
+    window.editor->tick();
     const float scale = (float) state.range (1) / 100.0f;
     juce::Image image (juce::Image::ARGB, juce::roundToInt (920 * scale), juce::roundToInt (750 * scale), true, juce::SoftwareImageType());
     for (auto _ : state)

@@ -165,13 +165,11 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     settingsProblem = saved.problem;
     applyScale();
     // The first tick binds the delay knobs and applies the accent before anything is shown.
-    timerCallback();
-    startTimer (16);
+    tick();
 }
 
 MirvaneEditor::~MirvaneEditor()
 {
-    stopTimer();
     // A knob held while the window closes: its attachment goes without the drag's end, which
     // would leave the host in touch for that parameter.
     if (heldKnob != nullptr)

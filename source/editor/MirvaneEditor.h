@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameTicker.h"
 #include "PresetBar.h"
 #include "look/ChoiceButtons.h"
 #include "look/Lamp.h"
@@ -26,7 +27,7 @@
 //
 // Members are declared in the order that makes destruction safe: attachments go before the
 // controls they bind, and the look outlives every control.
-class MirvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
+class MirvaneEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit MirvaneEditor (MirvaneProcessor& p);
@@ -34,7 +35,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    // Brings the window up to date with the processor: 60 times a second, from the ticker.
+    void tick();
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseDown (const juce::MouseEvent& e) override;
     // The host's scale for its display; the user's size multiplies it.
@@ -126,6 +128,8 @@ private:
     int lastMode = -1, lastSync = -1;
     std::array<float, 2> lastRepeats { -1.0f, -1.0f };
     std::array<double, 2> holdUntilMs { 0.0, 0.0 };
+    // Last, so it stops before anything it ticks goes.
+    FrameTicker ticker { *this, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirvaneEditor)
 };

@@ -21,7 +21,7 @@ juce::String roundedText (double value)
 }
 } // namespace
 
-void MirvaneEditor::timerCallback()
+void MirvaneEditor::tick()
 {
     auto& apvts = processorRef.apvts;
     const int mode = (int) apvts.getRawParameterValue ("mode")->load();

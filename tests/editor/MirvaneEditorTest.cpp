@@ -27,7 +27,7 @@ protected:
     void tick (double advanceMs = 16.0)
     {
         nowMs += advanceMs;
-        editor->timerCallback();
+        editor->tick();
     }
 
     void click (juce::Component& target)
@@ -533,7 +533,7 @@ TEST (MirvaneEditorWhilePlaying, AMinuteOfAudioAllocatesNothing)
             allocations += counter.count();
         }
         if (b % 2 == 0)
-            editor.timerCallback();
+            editor.tick();
         if (b % blocksPerSecond == 0)
         {
             const int second = b / blocksPerSecond;

@@ -94,10 +94,10 @@ TEST_F (PresetBarTest, ArrowsWrapAndTheMarkFollowsTheSound)
     h.processor->apvts.getParameter ("drive")->beginChangeGesture();
     h.processor->apvts.getParameter ("drive")->setValueNotifyingHost (0.6f);
     h.processor->apvts.getParameter ("drive")->endChangeGesture();
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (bar().shownName(), "Mine *");
     editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (bar().shownName(), "Mine");
 }
 
@@ -155,7 +155,7 @@ TEST_F (PresetBarTest, SlotsSwitchCopyAndComeBackWithTheProject)
     EXPECT_EQ (bar().shownName(), bank[0].name) << "an unvisited slot starts as a copy";
     bar().step (1);
     h.set ("mix", 60.0f);
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (bar().shownName(), bank[1].name + " *");
 
     click (bar().slotA);
@@ -194,7 +194,7 @@ TEST_F (PresetBarTest, MenuAndALongName)
     savePicture (renderMenu (menu), "preset-menu");
 
     ASSERT_EQ (bar().saveAs ("A rather long name for a very particular dub echo", "Tests", false), "");
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (398, 12, 190, 28));
     EXPECT_LE (bar().getRight(), editor->undoButton.getX());
     savePicture (renderComponent (*editor).getClippedImage ({ 0, 0, 920, 52 }), "editor-header-long-preset-name");

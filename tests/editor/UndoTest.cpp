@@ -61,7 +61,7 @@ protected:
         h.set ("linkShape", 0.0f);
         h.set ("sync", 0.0f);
         editor = std::make_unique<MirvaneEditor> (*h.processor);
-        editor->timerCallback();
+        editor->tick();
     }
 
     juce::Point<float> onRepeats (float x, float y) const
@@ -109,9 +109,9 @@ TEST_F (UndoTest, EveryKindOfStepUndoesAndRedoesExactly)
         for (int b = 1; b <= 6; ++b)
             h.set ("pre" + juce::String (b) + "On", 0.0f);
         e.setPage (2);
-        e.timerCallback();
+        e.tick();
     };
-    const auto addBand = [&] { onEq(); eq.mouseDoubleClick (mouseEventAt (eq, { 400.0f, 90.0f }, {}, 2)); e.timerCallback(); };
+    const auto addBand = [&] { onEq(); eq.mouseDoubleClick (mouseEventAt (eq, { 400.0f, 90.0f }, {}, 2)); e.tick(); };
     const Kind kinds[] = {
         { "level stroke", none, [&] { stroke (0.1f, 0.5f, 0.7f); }, true },
         { "pitch stroke", [&] { e.setPage (1); }, [&] { stroke (0.1f, 0.4f, 0.2f); }, true },
@@ -119,7 +119,7 @@ TEST_F (UndoTest, EveryKindOfStepUndoesAndRedoesExactly)
         { "double-click reset", [&] { stroke (0.1f, 0.4f, 0.8f); },
           [&] { e.repeatView.mouseDoubleClick (mouseEventAt (e.repeatView, onRepeats (0.1f, 0.8f), {}, 2)); }, true },
         { "curve preset", none, [&] { click (e.presetButtons[2]); }, true },
-        { "link copy", [&] { stroke (0.1f, 0.5f, 0.7f); }, [&] { click (e.linkShapeButton); e.timerCallback(); }, true },
+        { "link copy", [&] { stroke (0.1f, 0.5f, 0.7f); }, [&] { click (e.linkShapeButton); e.tick(); }, true },
         { "add band", onEq, [&] { eq.mouseDoubleClick (mouseEventAt (eq, { 400.0f, 90.0f }, {}, 2)); }, false },
         { "remove band", addBand, [&] { eq.mouseDoubleClick (mouseEventAt (eq, handleOf (1), {}, 2)); }, false },
         { "move band", addBand, [&] {
@@ -149,7 +149,7 @@ TEST_F (UndoTest, EveryKindOfStepUndoesAndRedoesExactly)
         h.processor->addListener (&ear);
 
         kind.act();
-        e.timerCallback();
+        e.tick();
         const auto after = stateOf (*h.processor);
         EXPECT_NE (after, before) << "the step changed something";
         EXPECT_EQ (h.processor->history.size(), stepsBefore + 1) << "one step";
@@ -167,7 +167,7 @@ TEST_F (UndoTest, EveryKindOfStepUndoesAndRedoesExactly)
         for (const auto& [index, begun] : ear.begins)
             EXPECT_EQ (begun, ear.ends[index]) << h.processor->getParameters()[index]->getName (64);
         e.setPage (0);
-        e.timerCallback();
+        e.tick();
     }
 }
 
@@ -180,26 +180,26 @@ TEST_F (UndoTest, ButtonsNameTheStepAndANewEditDropsTheRedo)
     EXPECT_FALSE (e.redoButton.isEnabled());
 
     stroke (0.1f, 0.5f, 0.7f);
-    e.timerCallback();
+    e.tick();
     EXPECT_TRUE (e.undoButton.isEnabled());
     EXPECT_EQ (e.undoButton.getTooltip(), "Undo: level stroke");
     savePicture (renderComponent (e), "editor-undo-available");
 
     click (e.undoButton);
-    e.timerCallback();
+    e.tick();
     EXPECT_FALSE (e.undoButton.isEnabled());
     EXPECT_EQ (e.redoButton.getTooltip(), "Redo: level stroke");
     e.keyPressed (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0));
-    e.timerCallback();
+    e.tick();
     EXPECT_FALSE (e.redoButton.isEnabled());
 
     e.setPage (2);
     e.eqView.mouseDoubleClick (mouseEventAt (e.eqView, { 400.0f, 90.0f }, {}, 2));
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.undoButton.getTooltip(), "Undo: add band 1");
     click (e.undoButton);
     turn (e.mixKnob, 30.0);
-    e.timerCallback();
+    e.tick();
     EXPECT_FALSE (e.redoButton.isEnabled()) << "the redo branch went with the new edit";
     EXPECT_EQ (e.undoButton.getTooltip(), "Undo: Mix");
 }
@@ -242,12 +242,12 @@ TEST_F (UndoTest, BoundedKeptAcrossWindowsAndClearedByAProjectLoad)
 
     editor.reset();
     editor = std::make_unique<MirvaneEditor> (*h.processor);
-    editor->timerCallback();
+    editor->tick();
     EXPECT_TRUE (editor->undoButton.isEnabled()) << "kept while the window was closed";
 
     const auto project = stateOf (*h.processor);
     h.processor->setStateInformation (project.getData(), (int) project.getSize());
-    editor->timerCallback();
+    editor->tick();
     EXPECT_FALSE (editor->undoButton.isEnabled());
     EXPECT_EQ (h.processor->history.size(), 0u);
 }

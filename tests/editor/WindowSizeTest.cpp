@@ -65,7 +65,7 @@ TEST_F (WindowSizeTest, GesturesMeanTheSameAtEverySize)
 
         editor.setPage (2);
         h.set ("pre1On", 1.0f);
-        editor.timerCallback();  // the view takes the band in, as the next tick would
+        editor.tick();  // the view takes the band in, as the next tick would
         const auto eq = editor.eqView.getBounds().toFloat();
         const auto handle = eq.getPosition()
                             + EqGeometry (eq.getWidth(), eq.getHeight()).bandHandle (h.processor->getEqBands (0)[0]);

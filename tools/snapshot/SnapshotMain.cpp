@@ -128,7 +128,7 @@ int main (int argc, char** argv)
                 block.copyFrom (c, 0, loop, c, start, blockSize);
             processor.processBlock (block, midi);
             if ((start / blockSize) % 2 == 0)
-                editor.timerCallback();
+                editor.tick();
         }
 
         juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
