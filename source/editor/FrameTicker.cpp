@@ -22,14 +22,9 @@ FrameTicker::FrameTicker (juce::Component& owner, std::function<void()> tickToCa
     startTimer (ownTickMs);
 }
 
-FrameTicker::~FrameTicker()
-{
-    stopTimer();
-}
-
 void FrameTicker::onVBlank()
 {
-    const double now = clock();
+    const double now = juce::Time::getMillisecondCounterHiRes();
     lastBlankMs = now;
     if (! ridingBlanks)
     {
@@ -53,7 +48,7 @@ FrameTicker::BlankTicks FrameTicker::ticksAtBlank (double sinceFirstMs, std::int
 
 void FrameTicker::timerCallback()
 {
-    if (ridingBlanks && clock() - lastBlankMs < blanksLostMs)
+    if (ridingBlanks && juce::Time::getMillisecondCounterHiRes() - lastBlankMs < blanksLostMs)
         return;
     if (ridingBlanks)
     {

@@ -14,7 +14,6 @@ class FrameTicker : private juce::Timer
 {
 public:
     FrameTicker (juce::Component& owner, std::function<void()> tick);
-    ~FrameTicker() override;
 
     static constexpr double ticksPerSecond = 60.0;
 
@@ -32,7 +31,6 @@ private:
     void onVBlank();
 
     std::function<void()> tick;
-    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     juce::VBlankAttachment vblank;
     double lastBlankMs = 0.0;
     bool ridingBlanks = false;
