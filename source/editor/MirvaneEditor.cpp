@@ -286,6 +286,7 @@ void MirvaneEditor::resized()
 
     const int panelHeight = std::max (0, area.getHeight() - 12);
     panelArea = { 16, area.getY(), c, panelHeight };
+    background.invalidate();
     const int y0 = area.getY() + (panelHeight - 236) / 2;
 
     const auto knobWithCaption = [] (juce::Slider& knob, juce::Label& caption, int x, int y)
@@ -367,6 +368,13 @@ void MirvaneEditor::updateHistoryButtons()
 }
 
 void MirvaneEditor::paint (juce::Graphics& g)
+{
+    // The panel's gradient covers most of the window: drawn once per size and accent, not on
+    // every repaint of a control in front of it.
+    background.draw (g, getLocalBounds(), [this] (juce::Graphics& layer) { paintBackground (layer); });
+}
+
+void MirvaneEditor::paintBackground (juce::Graphics& g)
 {
     g.fillAll (Palette::background);
 

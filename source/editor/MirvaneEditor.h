@@ -2,6 +2,7 @@
 
 #include "FrameTicker.h"
 #include "PresetBar.h"
+#include "look/CachedLayer.h"
 #include "look/ChoiceButtons.h"
 #include "look/Lamp.h"
 #include "look/Lcd.h"
@@ -100,6 +101,7 @@ public:
     std::array<std::unique_ptr<ButtonAttachment>, 2> eqOnAttachments;
 
 private:
+    void paintBackground (juce::Graphics& g);
     void setupKnob (juce::Slider& knob);
     void bindKnob (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id);
     void setupLabel (juce::Label& label, const juce::String& text);
@@ -124,6 +126,7 @@ private:
     juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any
     juce::String shownUndo { "-" }, shownRedo { "-" };  // the steps the history buttons name
     juce::Rectangle<int> panelArea;
+    CachedLayer background;  // the title, the panel and its dividers
     std::array<int, 3> dividerX {};
     int lastMode = -1, lastSync = -1;
     std::array<float, 2> lastRepeats { -1.0f, -1.0f };

@@ -142,6 +142,7 @@ void MirvaneEditor::setAccent (juce::Colour colour)
     eqView.accent = colour;
     repeatView.accent = colour;
     sendLookAndFeelChange();
+    background.invalidate();
     repaint();
 }
 

@@ -49,37 +49,6 @@ void drawLegends (juce::Graphics& g, const juce::Slider& slider, juce::Point<flo
         g.drawText (properties["maxText"].toString(), juce::Rectangle<float> (e.x - 4.0f, e.y + 2.0f, 30.0f, 12.0f),
                     juce::Justification::centredLeft, true);
 }
-
-// The body: a soft shadow built from overlapping circles, then the lit-from-top-left dome.
-// The opaque body covers most of each shadow circle, so only the part that shows is filled:
-// that halves the cost of a knob.
-void drawBody (juce::Graphics& g, juce::Point<float> centre, float bodyRadius)
-{
-    const auto body = circle (centre, bodyRadius);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 26));
-    for (int n = 4; n >= 1; --n)
-    {
-        juce::Path showing;
-        showing.addEllipse (circle (centre.translated (0.0f, 3.0f), bodyRadius + 1.5f * (float) n));
-        showing.addEllipse (body);
-        showing.setUsingNonZeroWinding (false);
-        g.fillPath (showing);
-    }
-
-    g.setGradientFill ({ juce::Colour (0xFF3B3E44), body.getTopLeft(), juce::Colour (0xFF121316), body.getBottomRight(), false });
-    g.fillEllipse (body);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 204));
-    g.drawEllipse (body, 1.0f);
-}
-
-void drawCap (juce::Graphics& g, juce::Point<float> centre, float bodyRadius)
-{
-    const auto cap = circle (centre, bodyRadius).reduced (0.3f * bodyRadius);
-    g.setGradientFill ({ juce::Colour (0xFF2C2F34), cap.getTopLeft(), juce::Colour (0xFF0D0E10), cap.getBottomRight(), false });
-    g.fillEllipse (cap);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 15));
-    g.drawEllipse (cap.reduced (0.5f), 1.0f);
-}
 } // namespace
 
 void MirvaneLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -95,7 +64,8 @@ void MirvaneLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 
     drawScale (g, centre, radius, rotaryStartAngle, range, opacity);
     drawLegends (g, slider, centre, radius, rotaryStartAngle, rotaryEndAngle, opacity);
-    drawBody (g, centre, bodyRadius);
+    // The cap lies inside the ring of dots, so it can be drawn with the body before them.
+    knobFaces.draw (g, centre, bodyRadius);
 
     constexpr int dots = 21;
     for (int j = 0; j < dots; ++j)
@@ -105,8 +75,6 @@ void MirvaneLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         g.setColour (accent.withAlpha ((lit ? 0.9f : 0.16f) * opacity));
         g.fillEllipse (circle (onCircle (centre, 0.84f * bodyRadius, rotaryStartAngle + step * range), 1.3f));
     }
-
-    drawCap (g, centre, bodyRadius);
 
     const auto pointer = onCircle (centre, 0.48f * bodyRadius, valueAngle);
     g.setColour (accent.withAlpha (0.25f * opacity));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KnobFaces.h"
 #include "Palette.h"
 #include "Typefaces.h"
 
@@ -25,6 +26,7 @@ public:
 
 private:
     DejaVuTypefaces typefaces;
+    KnobFaces knobFaces;
 };
 
 // The accent of a component's look, or the Tape accent when the look is not Mirvane's.
