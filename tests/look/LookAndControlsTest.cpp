@@ -16,10 +16,11 @@ constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float knobStart = 1.2f * pi;
 constexpr float knobEnd = 2.8f * pi;
 
-juce::Image drawKnob (MirvaneLook& look, juce::Slider& slider, float position)
+juce::Image drawKnob (MirvaneLook& look, juce::Slider& slider, float position, int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, 96, 92, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, 96 * scale, 92 * scale, true, juce::SoftwareImageType());
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
     g.fillAll (Palette::background);
     look.drawRotarySlider (g, 0, 0, 96, 92, position, knobStart, knobEnd, slider);
     return image;
@@ -67,6 +68,22 @@ TEST (Look, KnobLightsTheDotsUpToItsValue)
     const auto disabled = drawKnob (look, slider, 1.0f);
     EXPECT_LT (dotRed (disabled, 10), dotRed (enabled, 10) - 60);
     EXPECT_EQ (disabled.getPixelAt (48, 60), enabled.getPixelAt (48, 60)) << "body below the cap";
+}
+
+// The knob's body is kept as a picture at the screen's resolution: one drawn at 100 % is not
+// stretched into a window at 200 %, which draws exactly what a look that never drew at 100 % does.
+TEST (Look, KnobBodyIsDrawnAtEachScreenScale)
+{
+    juce::Slider slider;
+    MirvaneLook seenAtBoth, seenAtTwice;
+    drawKnob (seenAtBoth, slider, 0.5f);
+    const auto afterNormal = drawKnob (seenAtBoth, slider, 0.5f, 2);
+    const auto fresh = drawKnob (seenAtTwice, slider, 0.5f, 2);
+    int differing = 0;
+    for (int y = 0; y < fresh.getHeight(); ++y)
+        for (int x = 0; x < fresh.getWidth(); ++x)
+            differing += afterNormal.getPixelAt (x, y) == fresh.getPixelAt (x, y) ? 0 : 1;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST (Controls, ChoiceButtonsShareTheirLengthTheLastTakesTheRest)
