@@ -103,18 +103,12 @@ void EqView::refresh()
     spectrum.analyse();
     if (frameDue)
     {
-        // Only the part of the plot where the curve moved is drawn again; the labels around it
-        // wait for an edit, and a spectrum that holds still costs nothing. That part is one
-        // rectangle around the strips that changed: the renderer cuts a picture against every
-        // rectangle of a region it is drawn into, which costs more than copying the unchanged
-        // columns between them.
+        // Only the strips of the plot where the curve moved are drawn again; the labels around
+        // it wait for an edit, and a spectrum that holds still costs nothing.
         const auto geo = geometry();
         spectrumPoints (geo, nextCurve);
-        juce::Rectangle<int> changed;
         FilledCurveLayers::forEachChangedStrip (curve, nextCurve, spectrumLineWidth, plotArea (geo),
-                                                [&changed] (juce::Rectangle<int> strip) { changed = changed.getUnion (strip); });
-        if (! changed.isEmpty())
-            repaint (changed);
+                                                [this] (juce::Rectangle<int> strip) { repaint (strip); });
         std::swap (curve, nextCurve);
     }
 }
