@@ -130,7 +130,7 @@ void loadFactory (MirvaneProcessor& p, const char* name)
 {
     for (const auto& preset : factoryPresets())
         if (preset.name == name)
-            p.loadPreset (preset.sound, preset.name);
+            p.loadPreset (preset);
 }
 
 std::vector<Change> changes()

@@ -329,14 +329,17 @@ void MirvaneEditor::resized()
 bool MirvaneEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto ctrl = juce::ModifierKeys::commandModifier;
-    if (key == juce::KeyPress ('z', ctrl, 0))
+    // With nothing to undo or redo the key is the host's (its own undo, say).
+    auto& history = processorRef.history;
+    if (key == juce::KeyPress ('z', ctrl, 0) && history.canUndo())
     {
-        processorRef.history.undo();
+        history.undo();
         return true;
     }
-    if (key == juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress ('y', ctrl, 0))
+    const bool redoKey = key == juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress ('y', ctrl, 0);
+    if (redoKey && history.canRedo())
     {
-        processorRef.history.redo();
+        history.redo();
         return true;
     }
     return false;

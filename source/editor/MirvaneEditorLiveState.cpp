@@ -46,6 +46,7 @@ void MirvaneEditor::tick()
     const bool linkRepeats = linkFeedbackButton.getToggleState();
     followLinks (linkDelay, linkRepeats);
     copyShapesOnLink();
+    processorRef.history.closeFollowUps();
 
     imagerLamp.setEnabled ((int) apvts.getRawParameterValue ("spread")->load() == 0);
     delayKnobs[1].setEnabled (! linkDelay);

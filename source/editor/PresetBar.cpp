@@ -10,16 +10,22 @@ constexpr int arrowWidth = 18, slotWidth = 21, slotGap = 3;
 constexpr float nameHeight = 14.0f;  // a little smaller than the buttons' text, so longer names fit
 constexpr const char* noPreset = "Presets";
 
-// The name on one line: cut with an ellipsis where it would not fit the button.
+// The name on one line: cut with an ellipsis where it would not fit the button. The longest
+// prefix that fits is found by halving, so a long name costs a few measurements, not one per
+// character.
 juce::String fitted (const juce::String& text, const juce::Font& font, float width)
 {
     if (compat::textWidth (font, text) <= width)
         return text;
     const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
-    auto cut = text;
-    while (cut.isNotEmpty() && compat::textWidth (font, cut.trimEnd() + ellipsis) > width)
-        cut = cut.dropLastCharacters (1);
-    return cut.trimEnd() + ellipsis;
+    const auto withEllipsis = [&] (int length) { return text.substring (0, length).trimEnd() + ellipsis; };
+    int fits = 0, fitsNot = text.length();
+    while (fitsNot - fits > 1)
+    {
+        const int middle = (fits + fitsNot) / 2;
+        (compat::textWidth (font, withEllipsis (middle)) <= width ? fits : fitsNot) = middle;
+    }
+    return withEllipsis (fits);
 }
 
 bool samePreset (const Preset& a, const Preset& b)
@@ -82,7 +88,7 @@ void PresetBar::refresh()
     slotB.setToggleState (playing == SoundSlots::b, juce::dontSendNotification);
 
     const auto current = processor.presets.current();
-    const auto text = current.has_value() ? current->name + (processor.presets.modified() ? " *" : "") : juce::String (noPreset);
+    const auto text = current.has_value() ? current->name + (processor.presetModified() ? " *" : "") : juce::String (noPreset);
     if (text == fullName)
         return;
     fullName = text;
@@ -93,18 +99,16 @@ void PresetBar::refresh()
     nameButton.setTooltip (current.has_value() ? current->category + ": " + text : juce::String ("Presets: load, save, rename, delete"));
 }
 
-std::vector<Preset> PresetBar::everyPreset (PresetFiles::Listing& user) const
+std::vector<Preset> PresetBar::everyPreset (const PresetFiles::Listing& user) const
 {
     std::vector<Preset> all (factoryPresets());
-    user = PresetFiles::list (folder);
     all.insert (all.end(), user.presets.begin(), user.presets.end());
     return all;
 }
 
 void PresetBar::step (int delta)
 {
-    PresetFiles::Listing user;
-    const auto all = everyPreset (user);
+    const auto all = everyPreset (files.listing());
     const int count = (int) all.size();
     int at = -1;
     if (const auto current = processor.presets.current())
@@ -117,7 +121,7 @@ void PresetBar::step (int delta)
 
 void PresetBar::load (const Preset& preset)
 {
-    if (const auto whyNot = processor.presets.load (preset); whyNot.isNotEmpty())
+    if (const auto whyNot = processor.loadPreset (preset); whyNot.isNotEmpty())
         report ("\"" + preset.name + "\" cannot be loaded: " + whyNot);
     refresh();
 }
@@ -138,7 +142,7 @@ bool PresetBar::currentIsUsers() const
 
 juce::PopupMenu PresetBar::menu()
 {
-    PresetFiles::Listing user;
+    const auto& user = files.reread();
     const auto all = everyPreset (user);
     const juce::Component::SafePointer<PresetBar> bar (this);
     const auto current = processor.presets.current();
@@ -205,80 +209,59 @@ juce::PopupMenu PresetBar::menu()
 
 juce::String PresetBar::saveAs (const juce::String& name, const juce::String& category, bool replace)
 {
-    if (name.trim().isEmpty())
-        return "A preset needs a name.";
-    Preset preset;
-    preset.name = name.trim();
-    preset.category = category.trim().isEmpty() ? juce::String ("User") : category.trim();
-    preset.sound = *processor.soundXml();
-    juce::File written;
-    if (const auto problem = PresetFiles::write (folder, preset, replace, written); problem.isNotEmpty())
-        return "\"" + preset.name + "\" was not saved: " + problem + ".";
-    preset.file = written;
-    processor.presets.adopt (preset);
-    refresh();
-    return {};
+    return adopt (files.saveAs (*processor.soundXml(), name, category, replace));
 }
 
 juce::String PresetBar::save()
 {
-    if (! currentIsUsers())
-        return "Factory presets cannot be overwritten: use Save As.";
-    const auto current = *processor.presets.current();
-    return saveAs (current.name, current.category, true);
+    const auto current = processor.presets.current();
+    if (! current.has_value())
+        return "There is no preset to save into: use Save As.";
+    return adopt (files.save (*current, *processor.soundXml()));
 }
 
-// The file is renamed as it was saved: a sound changed since is not written with it.
+juce::String PresetBar::adopt (const UserPresets::Outcome& outcome)
+{
+    if (outcome.preset.has_value())
+        processor.presetSaved (*outcome.preset);
+    refresh();
+    return outcome.problem;
+}
+
 juce::String PresetBar::rename (const juce::String& newName)
 {
-    if (! currentIsUsers())
-        return "Factory presets cannot be renamed.";
-    const auto current = *processor.presets.current();
-    juce::String whyNot;
-    auto saved = PresetFiles::read (current.file, whyNot);
-    if (! saved.has_value())
-        return "\"" + current.name + "\" was not renamed: " + whyNot + ".";
-    Preset renamed = *saved;
-    renamed.name = newName.trim();
-    renamed.category = current.category;
-    if (renamed.name.isEmpty())
-        return "A preset needs a name.";
-    const bool sameFile = PresetFiles::fileFor (folder, renamed) == current.file;
-    if (! sameFile && PresetFiles::fileFor (folder, renamed).exists())
-        return "A preset named \"" + renamed.name + "\" is already in " + renamed.category + ".";
-    juce::File written;
-    if (const auto problem = PresetFiles::write (folder, renamed, true, written); problem.isNotEmpty())
-        return "\"" + current.name + "\" was not renamed: " + problem + ".";
-    if (! sameFile)
-        current.file.deleteFile();
-    renamed.file = written;
-    processor.presets.relabel (renamed);
+    const auto current = processor.presets.current();
+    if (! current.has_value())
+        return "There is no preset to rename.";
+    const auto outcome = files.rename (*current, newName);
+    if (outcome.preset.has_value())
+        processor.presetRenamed (*outcome.preset);
     refresh();
-    return {};
+    return outcome.problem;
 }
 
 juce::String PresetBar::remove()
 {
-    if (! currentIsUsers())
-        return "Factory presets cannot be deleted.";
-    const auto file = processor.presets.current()->file;
-    if (! file.deleteFile())
-        return "Cannot delete " + file.getFullPathName() + ".";
-    processor.presets.forget();
+    const auto current = processor.presets.current();
+    if (! current.has_value())
+        return "There is no preset to delete.";
+    if (const auto problem = files.remove (*current); problem.isNotEmpty())
+        return problem;
+    processor.presetDeleted();
     refresh();
     return {};
 }
 
 void PresetBar::switchTo (int slot)
 {
-    if (const auto whyNot = processor.slots.switchTo (slot); whyNot.isNotEmpty())
+    if (const auto whyNot = processor.switchSlot (slot); whyNot.isNotEmpty())
         report ("Sound " + SoundSlots::letter (slot) + " cannot be played: " + whyNot);
     refresh();
 }
 
 void PresetBar::copySlot (int from, int to)
 {
-    if (const auto whyNot = processor.slots.copy (from, to); whyNot.isNotEmpty())
+    if (const auto whyNot = processor.copySlot (from, to); whyNot.isNotEmpty())
         report ("Sound " + SoundSlots::letter (from) + " cannot be copied: " + whyNot);
     refresh();
 }
@@ -297,17 +280,17 @@ void PresetBar::askSaveAs()
             return;
         const auto name = dialog->getTextEditorContents ("name");
         const auto category = dialog->getTextEditorContents ("category");
-        Preset probe;
-        probe.name = name.trim();
-        probe.category = category.trim().isEmpty() ? juce::String ("User") : category.trim();
-        if (! PresetFiles::fileFor (bar->folder, probe).exists())
+        const auto there = bar->files.existing (name, category);
+        if (! there.has_value())
         {
             if (const auto problem = bar->saveAs (name, category, false); problem.isNotEmpty())
                 bar->report (problem);
             return;
         }
         juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
-                                            "\"" + probe.name + "\" is already in " + probe.category + ". Replace it?", "Replace", "Cancel", bar,
+                                            "\"" + there->name + "\" is already in " + there->category + " (" + there->file.getFileName()
+                                                + "). Replace it?",
+                                            "Replace", "Cancel", bar,
                                             juce::ModalCallbackFunction::create ([bar, name, category] (int replace) {
                                                 if (replace == 1 && bar != nullptr)
                                                     if (const auto problem = bar->saveAs (name, category, true); problem.isNotEmpty())

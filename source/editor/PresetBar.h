@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/MirvaneProcessor.h"
-#include "processor/presets/PresetFiles.h"
+#include "processor/presets/UserPresets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +12,9 @@
 // bank, then the user's presets, wrapping), and the current preset's name, with a "*" once the
 // sound has moved from it; a click on the name opens the menu: the factory categories, the
 // user's categories, Save, Save As..., Rename..., Delete..., the A/B copies and "Keep mix when
-// loading". The user's folder is read afresh whenever the list is needed, so files added or
-// removed by hand show up.
+// loading". The user's folder is read afresh when the menu opens and when an arrow finds that it
+// changed, so files added or removed by hand show up. The files themselves are `UserPresets`'
+// business; the bar asks and shows the answer.
 class PresetBar : public juce::Component
 {
 public:
@@ -43,15 +44,16 @@ public:
     juce::TextButton slotA, slotB, previous, nameButton, next;
 
 private:
-    std::vector<Preset> everyPreset (PresetFiles::Listing& user) const;
+    std::vector<Preset> everyPreset (const PresetFiles::Listing& user) const;
     void load (const Preset& preset);
     void report (const juce::String& problem);
+    juce::String adopt (const UserPresets::Outcome& outcome);
     void askSaveAs();
     void askRename();
     void askDelete();
     bool currentIsUsers() const;
 
     MirvaneProcessor& processor;
-    juce::File folder = PresetFiles::userFolder();
+    UserPresets files;
     juce::String fullName;
 };

@@ -5,7 +5,8 @@
 // This user's settings, shared by every instance and the Standalone app: a JUCE properties
 // file in XML, `$XDG_CONFIG_HOME/Mirvane/Mirvane.settings` (~/.config/Mirvane when unset).
 // A missing or damaged file never stops a window opening: it opens as it would without one,
-// says why, and the file is left alone until the user picks something.
+// says why, and the file is left alone until the user picks something. Only a small regular file
+// is read (not a FIFO, a device or anything over 64 KB), and a pick is written whole or not at all.
 namespace UserSettings
 {
 juce::File file();

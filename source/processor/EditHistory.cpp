@@ -17,13 +17,21 @@ bool EditStep::changesAnything() const
 {
     const bool parameterMoved = std::any_of (parameters.begin(), parameters.end(),
                                              [] (const ParameterChange& c) { return c.before != c.after; });
-    return parameterMoved || (shapesBefore.has_value() && *shapesBefore != *shapesAfter);
+    return parameterMoved || (shapesBefore.has_value() && *shapesBefore != *shapesAfter) || selectionBefore.has_value();
 }
 
+// Both drawings live inside the step itself; a slot's sound shared with the step before counts
+// once per step that holds it, which overstates rather than understates.
 size_t EditStep::bytes() const
 {
-    return sizeof (EditStep) + (size_t) name.getNumBytesAsUTF8() + parameters.capacity() * sizeof (ParameterChange)
-         + (shapesBefore.has_value() ? 2 * sizeof (ShapeSnapshot) : 0);
+    size_t total = sizeof (EditStep) + (size_t) name.getNumBytesAsUTF8() + parameters.capacity() * sizeof (ParameterChange);
+    if (selectionBefore.has_value())
+    {
+        total += selectionBefore->heapBytes() + selectionAfter->choice.heapBytes();
+        if (selectionAfter->slots.other != selectionBefore->slots.other)
+            total += selectionAfter->heapBytes() - selectionAfter->choice.heapBytes();
+    }
+    return total;
 }
 
 EditHistory::EditHistory (MirvaneProcessor& p) : processor (p)
@@ -97,6 +105,7 @@ void EditHistory::push (EditStep step)
     steps.erase (steps.begin() + (std::ptrdiff_t) applied, steps.end());
     steps.push_back (std::move (step));
     applied = steps.size();
+    followUpsOpen = true;
     while (steps.size() > maxSteps || (steps.size() > 1 && bytes() > maxBytes))
     {
         steps.pop_front();
@@ -123,7 +132,7 @@ void EditHistory::recordShapes (const juce::String& name, const ShapeSnapshot& b
         return;
 
     EditStep* into = open.has_value() ? &*open : nullptr;
-    if (into == nullptr && answersParameter >= 0 && applied > 0)
+    if (into == nullptr && answersParameter >= 0 && followUpsOpen && applied > 0)
     {
         auto& newest = steps[applied - 1];
         const bool answers = std::any_of (newest.parameters.begin(), newest.parameters.end(),
@@ -172,7 +181,7 @@ void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*
 
     if (open.has_value())
         addChange (*open, index, before, plainValue (index));
-    else if (consequenceDepth > 0 && applied > 0)
+    else if (consequenceDepth > 0 && followUpsOpen && applied > 0)
         addChange (steps[applied - 1], index, before, plainValue (index));
 
     if (explicitDepth == 0 && openGestures.empty())
@@ -189,19 +198,25 @@ std::vector<float> EditHistory::plainValues() const
     return values;
 }
 
-void EditHistory::recordLoad (const juce::String& name, const std::vector<float>& valuesBefore, const ShapeSnapshot& shapesBefore)
+EditHistory::WholeSound EditHistory::wholeSound() const
+{
+    return { plainValues(), processor.storedShapes(), processor.selection() };
+}
+
+void EditHistory::recordWholeChange (const juce::String& name, const WholeSound& before)
 {
     applyPendingClear();
+    const auto after = wholeSound();
     EditStep step;
     step.name = name;
-    const auto after = plainValues();
-    for (size_t i = 0; i < after.size() && i < valuesBefore.size(); ++i)
-        if (after[i] != valuesBefore[i])
-            step.parameters.push_back ({ (int) i, valuesBefore[i], after[i] });
-    step.shapesBefore = shapesBefore;
-    step.shapesAfter = processor.storedShapes();
-    if (step.changesAnything())
-        push (std::move (step));
+    for (size_t i = 0; i < after.values.size() && i < before.values.size(); ++i)
+        if (after.values[i] != before.values[i])
+            step.parameters.push_back ({ (int) i, before.values[i], after.values[i] });
+    step.shapesBefore = before.shapes;
+    step.shapesAfter = after.shapes;
+    step.selectionBefore = before.selection;
+    step.selectionAfter = after.selection;
+    push (std::move (step));
 }
 
 bool EditHistory::canUndo() const
@@ -230,6 +245,7 @@ void EditHistory::undo()
     if (! canUndo())
         return;
     --applied;
+    followUpsOpen = false;
     apply (steps[applied], false);
 }
 
@@ -238,24 +254,18 @@ void EditHistory::redo()
     applyPendingClear();
     if (! canRedo())
         return;
+    followUpsOpen = false;
     apply (steps[applied], true);
     ++applied;
 }
 
 // Parameters go back through the host, each as a gesture of its own, so its automation sees
-// them; the drawing goes back whole, and the host hears that the state changed.
+// them; the drawing, the slots and the preset go back whole, and the host hears that the state
+// changed.
 void EditHistory::apply (const EditStep& step, bool forward)
 {
     const juce::ScopedValueSetter<bool> ignoreOwnGestures (applying, true);
-    const auto& params = processor.getParameters();
-    const auto count = step.parameters.size();
-    for (size_t n = 0; n < count; ++n)
-    {
-        const auto& change = step.parameters[forward ? n : count - 1 - n];
-        params[change.index]->beginChangeGesture();
-        setPlainValue (change.index, forward ? change.after : change.before);
-        params[change.index]->endChangeGesture();
-    }
+    applyParameters (step, forward);
 
     if (step.shapesBefore.has_value())
     {
@@ -265,7 +275,27 @@ void EditHistory::apply (const EditStep& step, bool forward)
             processor.setCurve (shapes.curve[c].data(), c);
             processor.setPitch (shapes.pitch[c].data(), c);
         }
+    }
+    if (step.selectionBefore.has_value())
+        processor.restoreSelection (forward ? *step.selectionAfter : *step.selectionBefore);
+    if (step.shapesBefore.has_value() || step.selectionBefore.has_value())
         processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+// A parameter the host has moved since the step keeps the host's value.
+void EditHistory::applyParameters (const EditStep& step, bool forward)
+{
+    const auto& params = processor.getParameters();
+    const auto count = step.parameters.size();
+    for (size_t n = 0; n < count; ++n)
+    {
+        const auto& change = step.parameters[forward ? n : count - 1 - n];
+        const float left = forward ? change.before : change.after;
+        if (plainValue (change.index) != left)
+            continue;
+        params[change.index]->beginChangeGesture();
+        setPlainValue (change.index, forward ? change.after : change.before);
+        params[change.index]->endChangeGesture();
     }
 }
 

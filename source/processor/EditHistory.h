@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ShapeSnapshot.h"
+#include "presets/SoundSlots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,6 +24,7 @@ struct EditStep
     juce::String name;
     std::vector<ParameterChange> parameters;
     std::optional<ShapeSnapshot> shapesBefore, shapesAfter;
+    std::optional<SoundSelection> selectionBefore, selectionAfter;  // a load, a switch or a copy
     double endedMs = 0.0;
 
     bool changesAnything() const;
@@ -35,9 +37,10 @@ struct EditStep
 // Parameter edits are recorded from the host gestures the window makes: the value at a
 // gesture's begin and at its end. A gesture outside any named step (a knob drag, a button
 // click) is a step of its own, named after its parameter. Changes the host makes carry no
-// gesture from the window and are never recorded, so an undo leaves them alone. Undoing or
-// redoing a parameter goes to the host as a gesture of its own; undoing or redoing the drawing
-// sends the host its notice that the state changed.
+// gesture from the window and are never recorded, and an undo or redo sets a parameter only
+// while it still has the value the step left: what the host set since stands. Undoing or
+// redoing a parameter goes to the host as a gesture of its own; undoing or redoing the drawing,
+// the slots or the preset sends the host its notice that the state changed.
 //
 // Message thread only; the audio thread never touches it.
 class EditHistory : private juce::AudioProcessorListener
@@ -59,14 +62,29 @@ public:
 
     // The drawing changed from `before` to `after`: part of the open step, else a step of its
     // own. A change the window makes in answer to the newest step (the drawing copied when that
-    // step switched LINK L/R on) names the parameter it answers and joins that step.
+    // step switched LINK L/R on) names the parameter it answers and joins that step while it is
+    // still open to follow-ups (see `closeFollowUps`).
     void recordShapes (const juce::String& name, const ShapeSnapshot& before, const ShapeSnapshot& after,
                        int answersParameter = -1);
 
     // Every parameter's plain value, in host order: what a whole-sound load starts from.
     std::vector<float> plainValues() const;
-    // A whole sound was loaded (a preset): every parameter that moved and the drawing are one step.
-    void recordLoad (const juce::String& name, const std::vector<float>& valuesBefore, const ShapeSnapshot& shapesBefore);
+
+    // The whole sound: parameters, drawing, slots and preset.
+    struct WholeSound
+    {
+        std::vector<float> values;
+        ShapeSnapshot shapes;
+        SoundSelection selection;
+    };
+    WholeSound wholeSound() const;
+    // A preset load, an A/B switch or a copy: every parameter that moved, the drawing, the slots
+    // and the preset are one step.
+    void recordWholeChange (const juce::String& name, const WholeSound& before);
+
+    // The window calls this once its tick has made the follow-ups of the newest step (the right
+    // channel following the left): later ones answer something else, such as the host.
+    void closeFollowUps() { followUpsOpen = false; }
 
     bool canUndo() const;
     bool canRedo() const;
@@ -81,7 +99,7 @@ public:
     size_t bytes() const;
 
     // While it lives, the window's own parameter changes (the right channel following the
-    // left) join the open step, else the newest one.
+    // left) join the open step, else the newest one while it is open to follow-ups, else no step.
     class Consequence
     {
     public:
@@ -92,6 +110,21 @@ public:
 
     private:
         EditHistory& history;
+    };
+
+    // While it lives, gestures are the processor's own (a load wrapping what it changes) and
+    // are not recorded.
+    class Unrecorded
+    {
+    public:
+        explicit Unrecorded (EditHistory& h) : history (h), was (h.applying) { history.applying = true; }
+        ~Unrecorded() { history.applying = was; }
+        Unrecorded (const Unrecorded&) = delete;
+        Unrecorded& operator= (const Unrecorded&) = delete;
+
+    private:
+        EditHistory& history;
+        bool was;
     };
 
     class ScopedStep
@@ -117,6 +150,7 @@ private:
     float plainValue (int index) const;
     void setPlainValue (int index, float plain);
     void apply (const EditStep& step, bool forward);
+    void applyParameters (const EditStep& step, bool forward);
     void openStep (const juce::String& name, bool coalesce);
     void closeStep();
     void push (EditStep step);
@@ -130,5 +164,6 @@ private:
     std::vector<std::pair<int, float>> openGestures;  // parameter index, plain value at begin
     int consequenceDepth = 0;
     bool applying = false;
+    bool followUpsOpen = false;  // the newest step was the window's, and its follow-ups are still to come
     std::atomic<bool> clearPending { false };
 };

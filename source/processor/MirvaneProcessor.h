@@ -57,9 +57,29 @@ public:
     // The sound alone, as presets and the A/B slots keep it: every parameter and both
     // channels' drawings.
     std::unique_ptr<juce::XmlElement> soundXml();
-    // Loads a preset's sound (the state's element) as one undo step named `stepName`; with
-    // `keepMix`, MIX stays as it is. Empty when taken, else why not (nothing changed then).
-    juce::String loadPreset (const juce::XmlElement& sound, const juce::String& stepName, bool keepMix = false);
+
+    // Changes of the whole sound, from the message thread, each one undo step that restores the
+    // parameters, the drawing, both slots and the preset's name together; every parameter they
+    // move reaches the host inside a gesture, and the host hears that the state changed.
+    // Empty when done, else why not (nothing changed then).
+    // Loads a preset as the current one; with "Keep mix when loading" on, MIX stays as it is.
+    juce::String loadPreset (const Preset& preset);
+    // Plays `slot`: the sound that played stays in its slot; a slot never visited starts as a copy.
+    juce::String switchSlot (int slot);
+    // Slot `to` becomes a copy of slot `from`, whichever of them plays.
+    juce::String copySlot (int from, int to);
+
+    // The current preset was saved as, renamed to, or (with none) deleted from the user's files:
+    // the host hears of it, as the name is part of the project.
+    void presetSaved (const Preset& preset);
+    void presetRenamed (const Preset& preset);
+    void presetDeleted();
+    // Whether the sound has moved from the preset it was loaded from.
+    bool presetModified() const;
+
+    // The slots and the playing sound's preset, as an undo step keeps them.
+    SoundSelection selection() const;
+    void restoreSelection (const SoundSelection& selection);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -97,9 +117,9 @@ public:
     // The window's undo history; it outlives every window and goes when a host loads a state.
     EditHistory history { *this };
     // The preset the window last loaded or saved.
-    PresetSelection presets { *this };
+    PresetSelection presets;
     // The A/B pair of sounds.
-    SoundSlots slots { *this };
+    SoundSlots slots;
 
     // One level summary per 64 output samples, for the scope.
     LevelFrameFifo levelFrames;
@@ -115,7 +135,15 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     void cacheParameterPointers();
     void loadShapes (const juce::XmlElement& xml);
-    juce::String loadSound (const juce::XmlElement& xml);
+    // With `asGestures`, every parameter the load moves is wrapped in a gesture for the host.
+    juce::String loadSound (const juce::XmlElement& xml, bool asGestures = false);
+    // A preset's or a slot's sound with what it lacks filled in: a parameter it does not name
+    // takes its default, a missing or damaged drawing the plain one; with `keepMix`, MIX as it is.
+    juce::XmlElement completeSound (const juce::XmlElement& sound, bool keepMix) const;
+    std::vector<juce::RangedAudioParameter*> parametersMovedBy (const juce::ValueTree& state);
+    template <typename Change>
+    juce::String changeWholeSound (const juce::String& stepName, Change&& change);
+    void choosePreset (PresetChoice choice);
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, int channels);
     void readHostPosition();
 

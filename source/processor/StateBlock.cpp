@@ -1,5 +1,8 @@
 #include "StateBlock.h"
 
+#include "files/BoundedRead.h"
+#include "files/XmlGate.h"
+
 namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356;
@@ -55,6 +58,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     if (data == nullptr || sizeInBytes <= headerBytes)
         return refuse ("too short (" + juce::String (juce::jmax (0, sizeInBytes)) + " bytes)");
+    if (sizeInBytes > largestStateBytes)
+        return refuse ("larger than " + describeBytes (largestStateBytes) + " (" + describeBytes (sizeInBytes) + ")");
     if (juce::ByteOrder::littleEndianInt (data) != stateMagic)
         return refuse ("it does not start with a state header");
 
@@ -67,8 +72,9 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (! isWellFormedUtf8 (text, length))
         return refuse ("its text is not valid UTF-8");
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    juce::String whyNotXml;
+    auto xml = XmlGate::parse (juce::String::fromUTF8 (text, length), whyNotXml);
     if (xml == nullptr)
-        return refuse ("its text is not XML");
+        return refuse ("its text is not XML (" + whyNotXml + ")");
     return xml;
 }

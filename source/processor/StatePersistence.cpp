@@ -72,6 +72,23 @@ void dropNonFiniteValues (juce::ValueTree& state)
             child.removeProperty (valueProperty, nullptr);
 }
 
+// What a state brings along that we do not know (another version's attributes) is written
+// again by later saves; a long one would ride into every project, so it is not kept.
+void dropLongUnknownAttributes (juce::ValueTree& state)
+{
+    constexpr int longestUnknown = 1024;
+    for (int i = state.getNumProperties(); --i >= 0;)
+        if (state[state.getPropertyName (i)].toString().length() > longestUnknown)
+            state.removeProperty (state.getPropertyName (i), nullptr);
+    for (auto child : state)
+        for (int i = child.getNumProperties(); --i >= 0;)
+        {
+            const auto name = child.getPropertyName (i);
+            if (name != idProperty && name != valueProperty && child[name].toString().length() > longestUnknown)
+                child.removeProperty (name, nullptr);
+        }
+}
+
 void addRepeatsFromLegacyFeedback (juce::ValueTree& state)
 {
     for (auto side : { "L", "R" })
@@ -121,7 +138,7 @@ std::unique_ptr<juce::XmlElement> MirvaneProcessor::stateXml()
     auto xml = soundXml();
     if (xml != nullptr)
     {
-        presets.writeTo (*xml);
+        presets.writeTo (*xml, presetModified());
         slots.writeTo (*xml);
     }
     return xml;
@@ -143,7 +160,6 @@ void MirvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 juce::String MirvaneProcessor::loadState (const void* data, int sizeInBytes)
 {
-    const auto stateType = apvts.state.getType();
     juce::String whyNot;
     auto xml = readStateXml (data, sizeInBytes, &whyNot);
     if (xml == nullptr)
@@ -155,14 +171,14 @@ juce::String MirvaneProcessor::loadStateXml (const juce::XmlElement& xml)
 {
     if (auto whyNot = loadSound (xml); whyNot.isNotEmpty())
         return whyNot;
-    presets.restoreFrom (xml);
+    choosePreset (PresetSelection::readChoice (xml));
     slots.restoreFrom (xml);
     return {};
 }
 
 // The preset's name and the A/B slots are not parameters: they stay out of the parameters'
 // tree, so the state a host gets back is the state it gave.
-juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml)
+juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml, bool asGestures)
 {
     const auto stateType = apvts.state.getType();
     if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
@@ -185,9 +201,38 @@ juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml)
         state.removeProperty (attribute, nullptr);
 
     dropNonFiniteValues (state);
+    dropLongUnknownAttributes (state);
     addRepeatsFromLegacyFeedback (state);
+    if (! asGestures)
+    {
+        apvts.replaceState (state);
+        return {};
+    }
+
+    const EditHistory::Unrecorded ownGestures (history);
+    const auto moving = parametersMovedBy (state);
+    for (auto* param : moving)
+        param->beginChangeGesture();
     apvts.replaceState (state);
+    for (auto* param : moving)
+        param->endChangeGesture();
     return {};
+}
+
+// The parameters a state would set to a value other than their own.
+std::vector<juce::RangedAudioParameter*> MirvaneProcessor::parametersMovedBy (const juce::ValueTree& state)
+{
+    std::vector<juce::RangedAudioParameter*> moving;
+    for (auto* p : getParameters())
+        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto child = findParam (state, param->paramID);
+            const float plain = child.isValid() ? (float) (double) child.getProperty (valueProperty, param->convertFrom0to1 (param->getDefaultValue()))
+                                                : apvts.getRawParameterValue (param->paramID)->load();
+            if (plain != apvts.getRawParameterValue (param->paramID)->load())
+                moving.push_back (param);
+        }
+    return moving;
 }
 
 // A curve with the wrong number of points is ignored; a damaged "pitch" clears the left steps,
@@ -223,10 +268,10 @@ void MirvaneProcessor::loadShapes (const juce::XmlElement& xml)
     }
 }
 
-// A preset is a whole sound: a parameter it does not name takes its default, a drawing it
-// lacks the plain one. Loaded like a saved state (values out of range are handled the same
-// way), it is one step of the window's history.
-juce::String MirvaneProcessor::loadPreset (const juce::XmlElement& sound, const juce::String& stepName, bool keepMix)
+// A preset is a whole sound: a parameter it does not name takes its default, a drawing it lacks
+// (or holds damaged) the plain one. Loaded like a saved state, values out of range are handled
+// the same way.
+juce::XmlElement MirvaneProcessor::completeSound (const juce::XmlElement& sound, bool keepMix) const
 {
     juce::XmlElement full (sound);
     for (auto* p : getParameters())
@@ -241,20 +286,12 @@ juce::String MirvaneProcessor::loadPreset (const juce::XmlElement& sound, const 
     if (keepMix)
         if (auto* mix = full.getChildByAttribute (idProperty.toString(), "mix"))
             mix->setAttribute (valueProperty, params.mix->load());
-    if (! full.hasAttribute (curveAttribute.toString()))
+    if (splitList (full.getStringAttribute (curveAttribute)).size() != curvePointCount)
     {
         juce::StringArray points;
         for (float v : makeCurvePreset (CurvePreset::natural))
             points.add (juce::String (v, 5));
         full.setAttribute (curveAttribute, points.joinIntoString (","));
     }
-
-    const auto valuesBefore = history.plainValues();
-    const auto shapesBefore = storedShapes();
-    if (auto whyNot = loadSound (full); whyNot.isNotEmpty())
-        return whyNot;
-    history.recordLoad (stepName, valuesBefore, shapesBefore);
-    if (storedShapes() != shapesBefore)
-        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-    return {};
+    return full;
 }

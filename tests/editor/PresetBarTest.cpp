@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace
 {
 // The window over a user folder of its own (XDG_DATA_HOME points into a temporary folder).
@@ -198,4 +204,83 @@ TEST_F (PresetBarTest, MenuAndALongName)
     EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (398, 12, 190, 28));
     EXPECT_LE (bar().getRight(), editor->undoButton.getX());
     savePicture (renderComponent (*editor).getClippedImage ({ 0, 0, 920, 52 }), "editor-header-long-preset-name");
+}
+
+namespace
+{
+// Fills a file system up to its last byte.
+void fillUp (const juce::File& filler)
+{
+    const int fd = ::open (filler.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE (fd, 0);
+    const std::vector<char> chunk (512, 'x');
+    while (::write (fd, chunk.data(), chunk.size()) > 0) {}
+    ::close (fd);
+}
+
+// A file-size limit for this process while it lives; writes past it fail instead of raising a signal.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    rlimit previous {};
+    void (*previousHandler) (int);
+};
+} // namespace
+
+// A save that cannot be written whole leaves the preset's file byte for byte as it was, leaves no
+// temporary behind, and says why in the window: on a full disk (a small tmpfs, where this test may
+// mount one) and under a file-size limit.
+TEST_F (PresetBarTest, ASaveThatCannotBeWholeKeepsTheOldFile)
+{
+    ASSERT_TRUE (presetFolder().createDirectory());
+    const bool mounted = ::mount ("tmpfs", presetFolder().getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") == 0;
+    if (! mounted)
+        std::cout << "no tmpfs could be mounted here: the full disk is left untried\n";
+
+    ASSERT_EQ (bar().saveAs ("Keep", "User", false), "");
+    const auto file = presetFolder().getChildFile ("User/Keep.mirvanepreset");
+    const auto saved = file.loadFileAsString();
+    h.set ("mix", 91.0f);
+
+    const struct
+    {
+        const char* name;
+        const char* says;
+        bool tried;
+    } cases[] = { { "a full disk", "Could not save \"Keep\": the disk is full.", mounted },
+                  { "a file-size limit", "Could not save \"Keep\": the file would be larger than this system allows.", true } };
+    for (const auto& c : cases)
+    {
+        if (! c.tried)
+            continue;
+        SCOPED_TRACE (c.name);
+        problems.clear();
+        const auto filler = presetFolder().getChildFile ("filler");
+        {
+            std::optional<FileSizeLimit> limit;
+            if (juce::String (c.name) == "a full disk")
+                fillUp (filler);
+            else
+                limit.emplace ((rlim_t) saved.getNumBytesAsUTF8() / 2);
+            find (bar().menu(), "Save")->action();
+        }
+        filler.deleteFile();
+        EXPECT_EQ (problems.joinIntoString ("; "), c.says);
+        EXPECT_EQ (file.loadFileAsString(), saved) << "the old preset is whole";
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary is left";
+    }
+    if (mounted)
+        ::umount (presetFolder().getFullPathName().toRawUTF8());
 }

@@ -221,6 +221,43 @@ TEST_F (UndoTest, HostChangesAreLeftAlone)
     EXPECT_FALSE (h.processor->history.canUndo()) << "the host's change is not a step";
 }
 
+// The host's later word stands: a parameter it moved after the window's edit keeps the host's
+// value through undo and redo, while the rest of the step is undone; a follow-up of a host change
+// (the right delay following the left while LINK is on) joins no step of the window's.
+TEST_F (UndoTest, TheHostsLaterWordStands)
+{
+    auto& e = *editor;
+    auto* mix = h.processor->apvts.getParameter ("mix");
+    turn (e.mixKnob, 50.0);
+    turn (e.mixKnob, 80.0);
+    mix->setValueNotifyingHost (mix->convertTo0to1 (30.0f));  // automation, after the window's edit
+    h.processor->history.undo();
+    EXPECT_EQ (h.processor->apvts.getRawParameterValue ("mix")->load(), 30.0f) << "not 50: the host set 30 later";
+    h.processor->history.redo();
+    EXPECT_EQ (h.processor->apvts.getRawParameterValue ("mix")->load(), 30.0f);
+
+    h.set ("linkTime", 0.0f);
+    h.set ("timeR", 500.0f);
+    e.tick();
+    click (e.linkTimeButton);
+    e.tick();  // the window's follow-up of its own click joins the click's step
+    const auto stepsAfterLink = h.processor->history.size();
+    EXPECT_EQ (h.processor->history.undoName(), "Link Delay");
+    auto* timeL = h.processor->apvts.getParameter ("timeL");
+    timeL->setValueNotifyingHost (timeL->convertTo0to1 (640.0f));  // the host moves the left delay
+    e.tick();
+    EXPECT_EQ (h.processor->apvts.getRawParameterValue ("timeR")->load(), 640.0f) << "the right follows";
+    EXPECT_EQ (h.processor->history.size(), stepsAfterLink);
+    h.processor->history.undo();
+    EXPECT_EQ (h.processor->apvts.getRawParameterValue ("timeR")->load(), 640.0f) << "the host's follow-up was no part of LINK";
+
+    // With nothing left to undo or redo, the keys go on to the host.
+    while (h.processor->history.canUndo())
+        h.processor->history.undo();
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)));
+}
+
 // At most 200 steps within 4 MB, the oldest dropped first; a stroke that changes nothing adds
 // no step; the history outlives the window and goes when the host loads a project.
 TEST_F (UndoTest, BoundedKeptAcrossWindowsAndClearedByAProjectLoad)

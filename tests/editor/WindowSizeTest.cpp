@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 const juce::Rectangle<int> largeScreen { 0, 0, 3840, 2160 };
@@ -122,6 +125,28 @@ TEST_F (WindowSizeTest, KeptPerUserAndABadFileFallsBack)
         EXPECT_EQ (said, f.saysWhy) << f.text;
         EXPECT_EQ (settingsFile().loadFileAsString(), f.text) << "left alone";
     }
+
+    // What is no small regular file is never read: a device, a FIFO (which would block the
+    // window for good), a valid file past 64 KB.
+    const auto valid = juce::String ("<PROPERTIES><VALUE name=\"uiScale\" val=\"1.5\"/></PROPERTIES>");
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+    } hostile[] = {
+        { "a link to /dev/zero", [&] { settingsFile().deleteFile(); ASSERT_EQ (::symlink ("/dev/zero", settingsFile().getFullPathName().toRawUTF8()), 0); } },
+        { "a FIFO", [&] { settingsFile().deleteFile(); ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a valid file of 200 KB", [&] { settingsFile().deleteFile(); settingsFile().replaceWithText (valid + juce::String::repeatedString (" ", 200 * 1024)); } },
+    };
+    for (const auto& f : hostile)
+    {
+        SCOPED_TRACE (f.name);
+        f.make();
+        const auto read = UserSettings::readWindowSize();
+        EXPECT_EQ (read.step, 1.0f);
+        EXPECT_TRUE (read.problem.contains ("cannot be read")) << read.problem;
+    }
+    settingsFile().deleteFile();
 }
 
 // The window never opens larger than its screen: the largest size that fits is used, the menu

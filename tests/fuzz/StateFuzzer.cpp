@@ -1,13 +1,16 @@
-// Feeds arbitrary bytes to the state loader, as a damaged or hostile project file would.
+// Feeds arbitrary bytes to the state loader, as a damaged or hostile project file would, and the
+// same bytes (past a state's header) to the preset-file reader, as a damaged preset would.
 // Whatever arrives: no crash, no hang, no leak, every shape value and parameter stays legal,
 // and a block the loader rejects leaves the saved state exactly as it was.
 #include "processor/MirvaneProcessor.h"
 #include "processor/StateBlock.h"
+#include "processor/presets/PresetFiles.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -84,5 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fail ("a rejected block changed the state");
 
     checkEverythingLegal();
+
+    // A preset file holds the text alone; a state's header, when there is one, is skipped.
+    const size_t headerBytes = size > 8 && std::memcmp (data, "VC2!", 4) == 0 ? 8 : 0;
+    const auto* text = reinterpret_cast<const char*> (data) + headerBytes;
+    const int length = (int) juce::jmin (size - headerBytes, (size_t) PresetFiles::largestFile);
+    if (isWellFormedUtf8 (text, length))
+    {
+        juce::String whyNot;
+        if (const auto preset = PresetFiles::fromText (juce::String::fromUTF8 (text, length), whyNot))
+            processor->loadPreset (*preset);
+        checkEverythingLegal();
+    }
     return 0;
 }

@@ -179,7 +179,7 @@ TEST (RenderTool, RefusesFilesThatAreNotMirvaneStates)
         options.output = output;
         options.state = stateFile;
         const auto error = renderFile (options);
-        EXPECT_EQ (error, stateFile.getFullPathName() + ": not a Mirvane state: " + c.reason);
+        EXPECT_TRUE (error.startsWith (stateFile.getFullPathName() + ": not a Mirvane state: " + c.reason)) << error;
         EXPECT_FALSE (output.exists());
         EXPECT_FALSE (output.getSiblingFile ("out.wav.part").exists());
     }
@@ -335,4 +335,19 @@ TEST (RenderTool, KnowsThePresets)
     EXPECT_EQ (run ({ "--preset", "No Such Sound", input.getFullPathName(), output.getFullPathName() }, printed), 1u);
     EXPECT_TRUE (printed.contains ("no preset named \"No Such Sound\""));
     EXPECT_FALSE (output.exists());
+
+    // A name two user files share is refused, naming both; a tab or a newline in a name keeps
+    // the listing at one line per preset.
+    const auto twin = presets.getChildFile ("One Repeat (copy).mirvanepreset");
+    presets.getChildFile ("One Repeat.mirvanepreset").copyFileTo (twin);
+    EXPECT_EQ (run ({ "--preset", "One Repeat", input.getFullPathName(), output.getFullPathName() }, printed), 1u);
+    EXPECT_TRUE (printed.contains (twin.getFullPathName()) && printed.contains (presets.getChildFile ("One Repeat.mirvanepreset").getFullPathName()))
+        << printed;
+    EXPECT_FALSE (output.exists());
+    twin.deleteFile();
+    file.setAttribute ("name", "Two\tWords\nand a line");
+    file.writeTo (presets.getChildFile ("Odd.mirvanepreset"));
+    EXPECT_EQ (run ({ "--list-presets" }, printed), 0u);
+    EXPECT_TRUE (printed.contains ("user\tMine\tTwo\\tWords\\nand a line\t" + presets.getChildFile ("Odd.mirvanepreset").getFullPathName() + "\n"))
+        << printed;
 }

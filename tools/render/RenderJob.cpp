@@ -3,6 +3,8 @@
 
 #include "PendingOutput.h"
 #include "processor/MirvaneProcessor.h"
+#include "processor/StateBlock.h"
+#include "processor/files/BoundedRead.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -261,10 +263,11 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
 
     if (options.state)
     {
-        juce::MemoryBlock state;
-        if (! options.state->loadFileAsData (state))
-            return "cannot read state file " + options.state->getFullPathName();
-        if (const auto whyNot = processor->loadState (state.getData(), (int) state.getSize()); whyNot.isNotEmpty())
+        juce::String whyNot;
+        const auto state = readBoundedFile (*options.state, largestStateBytes, whyNot);
+        if (! state.has_value())
+            return "cannot read state file " + options.state->getFullPathName() + ": " + whyNot;
+        if (whyNot = processor->loadState (state->getData(), (int) state->getSize()); whyNot.isNotEmpty())
             return options.state->getFullPathName() + ": not a Mirvane state: " + whyNot;
     }
     if (options.preset)
@@ -273,7 +276,7 @@ juce::String renderFile (const RenderOptions& options, const std::function<void 
         const auto preset = findPreset (*options.preset, whyNot);
         if (! preset)
             return whyNot;
-        if (whyNot = processor->loadPreset (preset->sound, preset->name); whyNot.isNotEmpty())
+        if (whyNot = processor->loadPreset (*preset); whyNot.isNotEmpty())
             return "preset \"" + preset->name + "\" cannot be loaded: " + whyNot;
     }
     if (auto error = applySettings (*processor, options.settings); error.isNotEmpty())

@@ -3,14 +3,24 @@
 #include "processor/presets/FactoryBank.h"
 #include "processor/presets/PresetFiles.h"
 
+namespace
+{
+// One field of a listing line: a tab, a newline or a backslash in a name is written as \t, \n
+// or \\, so every preset stays one line of tab-separated fields.
+juce::String field (const juce::String& text)
+{
+    return text.replace ("\\", "\\\\").replace ("\t", "\\t").replace ("\n", "\\n").replace ("\r", "\\r");
+}
+} // namespace
+
 juce::String presetListing (juce::String& unreadable)
 {
     juce::String lines;
     for (const auto& preset : factoryPresets())
-        lines << "factory\t" << preset.category << "\t" << preset.name << "\n";
+        lines << "factory\t" << field (preset.category) << "\t" << field (preset.name) << "\n";
     const auto user = PresetFiles::list (PresetFiles::userFolder());
     for (const auto& preset : user.presets)
-        lines << "user\t" << preset.category << "\t" << preset.name << "\t" << preset.file.getFullPathName() << "\n";
+        lines << "user\t" << field (preset.category) << "\t" << field (preset.name) << "\t" << field (preset.file.getFullPathName()) << "\n";
     for (const auto& file : user.unreadable)
     {
         juce::String whyNot;
@@ -37,9 +47,19 @@ std::optional<Preset> findPreset (const juce::String& nameOrFile, juce::String& 
         return preset;
     }
 
+    std::vector<Preset> named;
     for (const auto& preset : PresetFiles::list (PresetFiles::userFolder()).presets)
         if (preset.name == nameOrFile)
-            return preset;
+            named.push_back (preset);
+    if (named.size() == 1)
+        return named.front();
+    if (named.size() > 1)
+    {
+        whyNot = juce::String ((int) named.size()) + " user presets are named \"" + nameOrFile + "\"; give one of their files:";
+        for (const auto& preset : named)
+            whyNot << "\n  " << preset.file.getFullPathName();
+        return std::nullopt;
+    }
     for (const auto& preset : factoryPresets())
         if (preset.name == nameOrFile)
             return preset;

@@ -1,14 +1,27 @@
 #include "PresetFiles.h"
 
 #include "processor/XdgFolders.h"
+#include "processor/files/BoundedRead.h"
+#include "processor/files/WholeFileWrite.h"
+#include "processor/files/XmlGate.h"
 
 namespace PresetFiles
 {
 namespace
 {
 constexpr int formatVersion = 1;
-constexpr int longestFileName = 100;
+constexpr int longestFileNameBytes = 255;
 const char* const rootTag = "MirvanePreset";
+
+bool needsEscape (juce::juce_wchar c, bool first)
+{
+    return c < 32 || c == 127 || c == '/' || c == '\\' || c == '%' || (first && c == '.');
+}
+
+juce::String cut (const juce::String& text)
+{
+    return text.substring (0, longestName);
+}
 } // namespace
 
 juce::File userFolder()
@@ -16,32 +29,67 @@ juce::File userFolder()
     return xdgFolder ("XDG_DATA_HOME", ".local/share").getChildFile ("Mirvane").getChildFile ("Presets");
 }
 
-juce::String safeFileName (const juce::String& name)
+juce::String fileNameFor (const juce::String& name, juce::String& whyNot)
 {
-    juce::String safe;
+    if (name.isEmpty())
+    {
+        whyNot = "a preset needs a name";
+        return {};
+    }
+    if (name.length() > longestName)
+    {
+        whyNot = "a name has at most " + juce::String (longestName) + " characters";
+        return {};
+    }
+    juce::String encoded;
     for (auto c : name)
-        safe += (c < 32 || c == 127 || c == '/' || c == '\\') ? juce::juce_wchar ('_') : c;
-    safe = safe.trim().substring (0, longestFileName).trim();
-    // A name of dots alone would name this folder or its parent.
-    if (safe.isEmpty() || safe.containsOnly ("."))
-        safe = "_" + safe;
-    return safe;
+        encoded += needsEscape (c, encoded.isEmpty()) ? "%" + juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase()
+                                                       : juce::String::charToString (c);
+    const int budget = longestFileNameBytes - (int) std::strlen (extension);
+    if ((int) encoded.getNumBytesAsUTF8() > budget)
+    {
+        whyNot = "\"" + name + "\" is too long for a file name (" + juce::String ((int) encoded.getNumBytesAsUTF8())
+               + " bytes; at most " + juce::String (budget) + ")";
+        return {};
+    }
+    return encoded;
 }
 
-juce::File fileFor (const juce::File& folder, const Preset& preset)
+std::optional<juce::File> placeFor (const juce::File& folder, const juce::String& name, const juce::String& category,
+                                    juce::String& whyNot)
 {
-    return folder.getChildFile (safeFileName (preset.category)).getChildFile (safeFileName (preset.name) + extension);
+    const auto fileName = fileNameFor (name, whyNot);
+    const auto folderName = fileName.isEmpty() ? juce::String() : fileNameFor (category, whyNot);
+    if (fileName.isEmpty() || folderName.isEmpty())
+        return std::nullopt;
+    return folder.getChildFile (folderName).getChildFile (fileName + extension);
 }
 
 std::optional<Preset> read (const juce::File& file, juce::String& whyNot)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto text = readBoundedText (file, largestFile, whyNot);
+    if (! text.has_value())
+        return std::nullopt;
+    auto preset = fromText (*text, whyNot);
+    if (preset.has_value())
+        preset->file = file;
+    return preset;
+}
+
+std::optional<Preset> fromText (const juce::String& text, juce::String& whyNot)
+{
+    if ((juce::int64) text.getNumBytesAsUTF8() > largestFile)
+    {
+        whyNot = "it is larger than " + describeBytes (largestFile);
+        return std::nullopt;
+    }
+    const auto xml = XmlGate::parse (text, whyNot);
     if (xml == nullptr)
-        whyNot = "not an XML document";
-    else if (! xml->hasTagName (rootTag))
-        whyNot = "its root element is <" + xml->getTagName() + ">, not <" + rootTag + ">";
+        return std::nullopt;
+    if (! xml->hasTagName (rootTag))
+        whyNot = "its root element is <" + xml->getTagName().substring (0, longestName) + ">, not <" + rootTag + ">";
     else if (xml->getIntAttribute ("version", 0) != formatVersion)
-        whyNot = "it has version " + xml->getStringAttribute ("version") + ", not " + juce::String (formatVersion);
+        whyNot = "it has version " + xml->getStringAttribute ("version").substring (0, 20) + ", not " + juce::String (formatVersion);
     else if (xml->getChildByName ("Mirvane") == nullptr)
         whyNot = "it holds no <Mirvane> sound";
     else if (xml->getStringAttribute ("name").trim().isEmpty())
@@ -50,42 +98,32 @@ std::optional<Preset> read (const juce::File& file, juce::String& whyNot)
         return std::nullopt;
 
     Preset preset;
-    preset.name = xml->getStringAttribute ("name");
-    preset.category = xml->getStringAttribute ("category", "User");
+    preset.name = cut (xml->getStringAttribute ("name"));
+    preset.category = cut (xml->getStringAttribute ("category", "User"));
     preset.sound = *xml->getChildByName ("Mirvane");
-    preset.file = file;
     return preset;
 }
 
-juce::String write (const juce::File& folder, const Preset& preset, bool replace, juce::File& written)
+juce::String write (const juce::File& file, const Preset& preset)
 {
-    const auto target = fileFor (folder, preset);
-    const auto categoryFolder = target.getParentDirectory();
-    if (target.exists() && ! replace)
-        return "a preset named \"" + preset.name + "\" is already in " + preset.category;
-    if (! categoryFolder.createDirectory())
-        return "cannot make the folder " + categoryFolder.getFullPathName();
+    const auto folder = file.getParentDirectory();
+    if (! folder.createDirectory())
+        return "cannot make the folder " + folder.getFullPathName();
 
     juce::XmlElement root (rootTag);
     root.setAttribute ("name", preset.name);
     root.setAttribute ("category", preset.category);
     root.setAttribute ("version", formatVersion);
     root.addChildElement (new juce::XmlElement (preset.sound));
-
-    // The temporary file lies beside the target, so the rename never crosses file systems.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    if (! root.writeTo (temporary.getFile()))
-        return "cannot write in " + categoryFolder.getFullPathName();
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot replace " + target.getFullPathName();
-    written = target;
-    return {};
+    return WholeFileWrite::write (file, root.toString());
 }
 
 Listing list (const juce::File& folder)
 {
     Listing listing;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, juce::String ("*") + extension, juce::File::findFiles))
+    const int kinds = juce::File::findFiles | juce::File::ignoreHiddenFiles;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, juce::String ("*") + extension, kinds,
+                                                            juce::File::FollowSymlinks::noCycles))
     {
         juce::String whyNot;
         if (auto preset = read (entry.getFile(), whyNot))

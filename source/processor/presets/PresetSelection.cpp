@@ -1,12 +1,11 @@
 #include "PresetSelection.h"
 
 #include "PresetFiles.h"
-#include "processor/MirvaneProcessor.h"
 
 namespace
 {
 const juce::Identifier nameAttribute ("presetName"), categoryAttribute ("presetCategory"),
-    sourceAttribute ("presetSource"), modifiedAttribute ("presetModified");
+    sourceAttribute ("presetSource"), fileAttribute ("presetFile"), modifiedAttribute ("presetModified");
 
 // The preset's identity without its sound: the selection never needs the sound again.
 Preset withoutSound (const Preset& preset)
@@ -18,40 +17,44 @@ Preset withoutSound (const Preset& preset)
     label.file = preset.file;
     return label;
 }
+
+// A project names a user preset's file by its bare name inside the category's folder, never by a
+// path: a name that would leave that folder, or is no preset file, is not taken.
+juce::File userPresetFile (const juce::XmlElement& state, const Preset& preset)
+{
+    const auto fileName = state.getStringAttribute (fileAttribute);
+    const bool plain = fileName.endsWith (PresetFiles::extension) && ! fileName.startsWithChar ('.')
+                    && ! fileName.containsAnyOf ("/\\") && fileName.length() <= 255;
+    juce::String whyNot;
+    const auto byName = PresetFiles::placeFor (PresetFiles::userFolder(), preset.name, preset.category, whyNot);
+    if (plain && byName.has_value())
+        return byName->getSiblingFile (fileName);
+    return byName.value_or (juce::File());
+}
 } // namespace
 
-juce::String PresetSelection::load (const Preset& preset)
+PresetChoice PresetChoice::loaded (const Preset& preset, std::vector<float> values, const ShapeSnapshot& shapes)
 {
-    if (auto whyNot = processor.loadPreset (preset.sound, preset.name, keepMix); whyNot.isNotEmpty())
-        return whyNot;
-    adopt (preset);
-    return {};
+    PresetChoice choice;
+    choice.preset = withoutSound (preset);
+    choice.valuesAtLoad = std::move (values);
+    choice.shapesAtLoad = shapes;
+    return choice;
 }
 
-void PresetSelection::adopt (const Preset& preset)
+bool PresetChoice::movedFrom (const std::vector<float>& values, const ShapeSnapshot& shapes) const
 {
-    std::lock_guard<std::mutex> held (lock);
-    adoptLocked (preset, false);
+    if (! preset.has_value())
+        return false;
+    return movedWhenSaved || values != valuesAtLoad || shapes != shapesAtLoad;
 }
 
-void PresetSelection::adoptLocked (const Preset& preset, bool movedWhenSaved)
+size_t PresetChoice::heapBytes() const
 {
-    chosen.preset = withoutSound (preset);
-    chosen.valuesAtLoad = processor.history.plainValues();
-    chosen.shapesAtLoad = processor.storedShapes();
-    chosen.movedWhenSaved = movedWhenSaved;
-}
-
-void PresetSelection::relabel (const Preset& preset)
-{
-    std::lock_guard<std::mutex> held (lock);
-    chosen.preset = withoutSound (preset);
-}
-
-void PresetSelection::forget()
-{
-    std::lock_guard<std::mutex> held (lock);
-    chosen = {};
+    const auto text = preset.has_value() ? preset->name.getNumBytesAsUTF8() + preset->category.getNumBytesAsUTF8()
+                                               + preset->file.getFullPathName().getNumBytesAsUTF8()
+                                         : 0;
+    return text + valuesAtLoad.capacity() * sizeof (float);
 }
 
 std::optional<Preset> PresetSelection::current() const
@@ -60,45 +63,28 @@ std::optional<Preset> PresetSelection::current() const
     return chosen.preset;
 }
 
-bool PresetSelection::modified() const
-{
-    std::lock_guard<std::mutex> held (lock);
-    return modifiedLocked();
-}
-
-bool PresetSelection::modifiedLocked() const
-{
-    if (! chosen.preset.has_value())
-        return false;
-    if (chosen.movedWhenSaved)
-        return true;
-    const auto& params = processor.getParameters();
-    for (int i = 0; i < params.size() && i < (int) chosen.valuesAtLoad.size(); ++i)
-        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]))
-            if (processor.apvts.getRawParameterValue (p->paramID)->load() != chosen.valuesAtLoad[(size_t) i])
-                return true;
-    return processor.storedShapes() != chosen.shapesAtLoad;
-}
-
 PresetChoice PresetSelection::choice() const
 {
     std::lock_guard<std::mutex> held (lock);
     return chosen;
 }
 
-void PresetSelection::restore (PresetChoice restored)
+void PresetSelection::set (PresetChoice choice)
 {
     std::lock_guard<std::mutex> held (lock);
-    const bool compareWithPlaying = restored.preset.has_value() && restored.valuesAtLoad.empty();
-    chosen = std::move (restored);
-    if (compareWithPlaying)
-        adoptLocked (*chosen.preset, chosen.movedWhenSaved);
+    chosen = std::move (choice);
 }
 
-void PresetSelection::writeTo (juce::XmlElement& state) const
+void PresetSelection::relabel (const Preset& preset)
 {
     std::lock_guard<std::mutex> held (lock);
-    describe (chosen, modifiedLocked(), state);
+    chosen.preset = withoutSound (preset);
+}
+
+void PresetSelection::writeTo (juce::XmlElement& state, bool moved) const
+{
+    std::lock_guard<std::mutex> held (lock);
+    describe (chosen, moved, state);
 }
 
 void PresetSelection::describe (const PresetChoice& choice, bool moved, juce::XmlElement& state)
@@ -108,23 +94,25 @@ void PresetSelection::describe (const PresetChoice& choice, bool moved, juce::Xm
     state.setAttribute (nameAttribute, choice.preset->name);
     state.setAttribute (categoryAttribute, choice.preset->category);
     state.setAttribute (sourceAttribute, choice.preset->factory ? "factory" : "user");
+    if (! choice.preset->factory && choice.preset->file != juce::File())
+        state.setAttribute (fileAttribute, choice.preset->file.getFileName());
     state.setAttribute (modifiedAttribute, moved ? 1 : 0);
 }
 
-// A user preset is looked for where its name and category put it in this user's folder: a
-// project never names a path of its own.
+// A user preset is looked for in this user's folder, under its category: a project never names
+// a path of its own.
 PresetChoice PresetSelection::readChoice (const juce::XmlElement& state)
 {
     PresetChoice choice;
-    const auto name = state.getStringAttribute (nameAttribute);
+    const auto name = state.getStringAttribute (nameAttribute).substring (0, PresetFiles::longestName);
     if (name.isEmpty())
         return choice;
     Preset preset;
     preset.name = name;
-    preset.category = state.getStringAttribute (categoryAttribute);
+    preset.category = state.getStringAttribute (categoryAttribute).substring (0, PresetFiles::longestName);
     preset.factory = state.getStringAttribute (sourceAttribute) == "factory";
     if (! preset.factory)
-        preset.file = PresetFiles::fileFor (PresetFiles::userFolder(), preset);
+        preset.file = userPresetFile (state, preset);
     choice.preset = preset;
     choice.movedWhenSaved = state.getIntAttribute (modifiedAttribute) != 0;
     return choice;
@@ -132,6 +120,6 @@ PresetChoice PresetSelection::readChoice (const juce::XmlElement& state)
 
 void PresetSelection::removeAttributes (juce::XmlElement& state)
 {
-    for (const auto& attribute : { nameAttribute, categoryAttribute, sourceAttribute, modifiedAttribute })
+    for (const auto& attribute : { nameAttribute, categoryAttribute, sourceAttribute, fileAttribute, modifiedAttribute })
         state.removeAttribute (attribute);
 }

@@ -1,6 +1,9 @@
 #include "ProcessorHarness.h"
 #include "processor/presets/FactoryBank.h"
 #include "processor/presets/PresetFiles.h"
+#include "processor/presets/UserPresets.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +103,7 @@ TEST (FactoryBank, EverySoundPlaysCleanAndRings)
         SCOPED_TRACE (preset.name);
         ProcessorHarness h (rate, 512);
         h.processor->setPlayHead (nullptr);
-        ASSERT_TRUE (h.processor->loadPreset (preset.sound, preset.name).isEmpty());
+        ASSERT_TRUE (h.processor->loadPreset (preset).isEmpty());
         const auto output = h.run (input);
         bool finite = true;
         for (int c = 0; c < 2; ++c)
@@ -127,13 +130,10 @@ TEST (UserPresets, SaveListAndLoadRoundTrip)
     h.processor->setCurve (curve.data(), 0);
     const auto saved = stateOf (*h.processor);
 
-    Preset preset;
-    preset.name = "My Sound";
-    preset.category = "Mine";
-    preset.sound = *h.processor->stateXml();
-    juce::File written;
-    ASSERT_EQ (PresetFiles::write (folder.getFile(), preset, false, written), "");
-    EXPECT_EQ (written, folder.getFile().getChildFile ("Mine/My Sound.mirvanepreset"));
+    UserPresets files (folder.getFile());
+    const auto outcome = files.saveAs (*h.processor->soundXml(), "My Sound", "Mine", false);
+    ASSERT_EQ (outcome.problem, "");
+    EXPECT_EQ (outcome.preset->file, folder.getFile().getChildFile ("Mine/My Sound.mirvanepreset"));
 
     const auto listing = PresetFiles::list (folder.getFile());
     ASSERT_EQ (listing.presets.size(), 1u);
@@ -141,61 +141,139 @@ TEST (UserPresets, SaveListAndLoadRoundTrip)
 
     ProcessorHarness other (48000.0, 512, 2, false);
     other.set ("drive", 80.0f);
-    ASSERT_EQ (other.processor->loadPreset (listing.presets[0].sound, "My Sound"), "");
-    EXPECT_EQ (stateOf (*other.processor), saved);
+    ASSERT_EQ (other.processor->loadPreset (listing.presets[0]), "");
+    EXPECT_EQ (other.processor->soundXml()->toString(), h.processor->soundXml()->toString());
     EXPECT_EQ (other.processor->history.undoName(), "My Sound");
     other.processor->history.undo();
     EXPECT_EQ (other.processor->apvts.getRawParameterValue ("drive")->load(), 80.0f);
+    EXPECT_FALSE (other.processor->presets.current().has_value()) << "the name goes with the sound";
+    other.processor->history.redo();
+    EXPECT_EQ (other.processor->presets.current()->name, "My Sound");
+    EXPECT_EQ (stateOf (*h.processor), saved) << "saving changed nothing";
 
     other.set ("mix", 12.0f);
-    ASSERT_EQ (other.processor->loadPreset (factoryPresets()[0].sound, "Clean Quarters", true), "");
+    other.processor->presets.keepMix = true;
+    ASSERT_EQ (other.processor->loadPreset (factoryPresets()[0]), "");
     EXPECT_EQ (other.processor->apvts.getRawParameterValue ("mix")->load(), 12.0f);
     EXPECT_EQ (other.processor->apvts.getRawParameterValue ("drive")->load(), 0.0f) << "not named: its default";
+
+    // A damaged drawing gives the plain one, as a missing one does, not the drawing before.
+    Preset damaged = listing.presets[0];
+    damaged.sound.setAttribute ("curve", "0.5,0.5");
+    ASSERT_EQ (other.processor->loadPreset (damaged), "");
+    const auto natural = makeCurvePreset (CurvePreset::natural);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < curvePointCount; ++i)
+            ASSERT_NEAR (other.processor->getCurve (channel)[(size_t) i], natural[(size_t) i], 1.0e-5f) << channel << ", point " << i;
 }
 
-// Bad input: names that are no file names, damaged and foreign files, a preset already there.
-TEST (UserPresets, BadInputIsHandledWithoutLoss)
+// Every name a user can type has a file of its own inside the folder: the file name holds the
+// whole name (escaped where it must be), distinct names never share a file, and a name that no
+// file name can hold is refused with the reason.
+TEST (UserPresets, EveryNameHasAFileOfItsOwn)
 {
     const juce::TemporaryFile folder;
     const auto root = folder.getFile();
+    const auto cjk72 = juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 72);  // 216 bytes
     struct Name
     {
         juce::String typed, file;
     };
     const Name names[] = {
-        { "a/b\\c", "a_b_c" }, { "..", "_.." }, { "Tab\there", "Tab_here" }, { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 100) },
+        { "a/b", "a%2Fb" }, { "a\\b", "a%5Cb" }, { "a%2Fb", "a%252Fb" }, { "..", "%2E." }, { "Tab\there", "Tab%09here" },
+        { juce::String::repeatedString ("x", 100), juce::String::repeatedString ("x", 100) }, { cjk72, cjk72 },
     };
+    std::set<juce::String> files;
     for (const auto& n : names)
     {
-        Preset preset;
-        preset.name = n.typed;
-        preset.category = "../Up";
-        juce::File written;
-        ASSERT_EQ (PresetFiles::write (root, preset, false, written), "") << n.typed;
+        UserPresets presets (root);
+        const auto outcome = presets.saveAs (juce::XmlElement ("Mirvane"), n.typed, "../Up", false);
+        ASSERT_EQ (outcome.problem, "") << n.typed;
+        const auto written = outcome.preset->file;
         EXPECT_EQ (written.getFileName(), n.file + PresetFiles::extension);
         EXPECT_TRUE (written.isAChildOf (root)) << written.getFullPathName();
+        EXPECT_TRUE (files.insert (written.getFullPathName()).second) << n.typed << ": a file of its own";
         juce::String whyNot;
         EXPECT_EQ (PresetFiles::read (written, whyNot)->name, n.typed) << "shown as typed";
-        EXPECT_NE (PresetFiles::write (root, preset, false, written), "") << "asks before replacing";
-        EXPECT_EQ (PresetFiles::write (root, preset, true, written), "");
+        EXPECT_NE (presets.saveAs (juce::XmlElement ("Mirvane"), n.typed, "../Up", false).problem, "") << "asks before replacing";
+        EXPECT_EQ (presets.saveAs (juce::XmlElement ("Mirvane"), n.typed, "../Up", true).problem, "");
     }
+    EXPECT_EQ (PresetFiles::list (root).presets.size(), std::size (names));
 
-    root.getChildFile ("Bad").createDirectory();
-    root.getChildFile ("Bad/Damaged.mirvanepreset").replaceWithText ("<MirvanePreset name=\"x\" version=\"1\"><Mirv");
-    root.getChildFile ("Bad/Foreign.mirvanepreset").replaceWithText ("<SomethingElse/>");
-    root.getChildFile ("Bad/Future.mirvanepreset").replaceWithText ("<MirvanePreset name=\"x\" version=\"9\"><Mirvane/></MirvanePreset>");
-    const auto listing = PresetFiles::list (root);
-    EXPECT_EQ (listing.presets.size(), 4u);
-    EXPECT_EQ (listing.unreadable.size(), 3);
+    const juce::String refused[] = { "", juce::String::repeatedString ("x", 101), cjk72 + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 9) };
+    for (const auto& name : refused)
+    {
+        juce::String whyNot;
+        EXPECT_EQ (PresetFiles::fileNameFor (name, whyNot), "");
+        EXPECT_NE (whyNot, "") << name.length() << " characters";
+    }
 
     // A category folder that cannot be made (a file stands in its place): a message, nothing written.
     root.getChildFile ("Blocked").replaceWithText ("not a folder");
-    Preset blocked;
-    blocked.name = "Nope";
-    blocked.category = "Blocked";
-    juce::File written;
-    EXPECT_NE (PresetFiles::write (root, blocked, false, written), "");
-    EXPECT_EQ (PresetFiles::list (root).presets.size(), 4u);
+    UserPresets presets (root);
+    EXPECT_NE (presets.saveAs (juce::XmlElement ("Mirvane"), "Nope", "Blocked", false).problem, "");
+    EXPECT_EQ (PresetFiles::list (root).presets.size(), std::size (names));
+}
+
+// A user preset is its file: Save writes back the file it was read from, whatever its name;
+// Save As meets a preset of the same name in its own file and says which; Rename writes the new
+// file before the old one goes and refuses a name already taken.
+TEST (UserPresets, APresetIsItsFile)
+{
+    const juce::TemporaryFile folder;
+    const auto root = folder.getFile();
+    ProcessorHarness h (48000.0, 512, 2, false);
+    UserPresets files (root);
+    ASSERT_EQ (files.saveAs (*h.processor->soundXml(), "Warm", "User", false).problem, "");
+    const auto warm = root.getChildFile ("User/Warm.mirvanepreset");
+    const auto copy = root.getChildFile ("User/Warm (copy).mirvanepreset");
+    ASSERT_TRUE (warm.copyFileTo (copy));
+    const auto warmBytes = warm.loadFileAsString();
+
+    juce::String whyNot;
+    const auto loaded = PresetFiles::read (copy, whyNot);
+    ASSERT_TRUE (loaded.has_value());
+    ASSERT_EQ (h.processor->loadPreset (*loaded), "");
+    h.set ("mix", 90.0f);
+    ASSERT_EQ (files.save (*h.processor->presets.current(), *h.processor->soundXml()).problem, "");
+    EXPECT_EQ (warm.loadFileAsString(), warmBytes) << "the file never loaded is untouched";
+    EXPECT_TRUE (copy.loadFileAsString().contains ("\"90.0\"")) << "the loaded file holds the change";
+
+    const auto taken = files.saveAs (*h.processor->soundXml(), "Warm", "User", false).problem;
+    EXPECT_TRUE (taken.contains ("Warm.mirvanepreset") || taken.contains ("Warm (copy).mirvanepreset")) << taken;
+
+    ASSERT_EQ (files.saveAs (*h.processor->soundXml(), "Cold", "User", false).problem, "");
+    const auto cold = *PresetFiles::read (root.getChildFile ("User/Cold.mirvanepreset"), whyNot);
+    EXPECT_NE (files.rename (cold, "Warm").problem, "") << "a name already taken";
+    EXPECT_TRUE (root.getChildFile ("User/Cold.mirvanepreset").existsAsFile());
+    const auto renamed = files.rename (cold, "Cool");
+    ASSERT_EQ (renamed.problem, "");
+    EXPECT_FALSE (root.getChildFile ("User/Cold.mirvanepreset").exists());
+    EXPECT_EQ (PresetFiles::read (renamed.preset->file, whyNot)->name, "Cool");
+}
+
+// Damaged, foreign, oversized and special files in the folder are left out and counted, without
+// hanging on a FIFO; a save's temporary file (hidden) is never listed.
+TEST (UserPresets, TheListingLeavesOutWhatItCannotRead)
+{
+    const juce::TemporaryFile folder;
+    const auto root = folder.getFile();
+    const auto bad = root.getChildFile ("Bad");
+    ASSERT_TRUE (bad.createDirectory());
+    bad.getChildFile ("Damaged.mirvanepreset").replaceWithText ("<MirvanePreset name=\"x\" version=\"1\"><Mirv");
+    bad.getChildFile ("Foreign.mirvanepreset").replaceWithText ("<SomethingElse/>");
+    bad.getChildFile ("Future.mirvanepreset").replaceWithText ("<MirvanePreset name=\"x\" version=\"9\"><Mirvane/></MirvanePreset>");
+    const auto fine = juce::String ("<MirvanePreset name=\"Fine\" version=\"1\"><Mirvane/></MirvanePreset>");
+    bad.getChildFile ("Fine.mirvanepreset").replaceWithText (fine);
+    bad.getChildFile ("Huge.mirvanepreset").replaceWithText (fine + juce::String::repeatedString (" ", (int) PresetFiles::largestFile));
+    bad.getChildFile (".mirvane-Ab12Cd").replaceWithText (fine);
+    bad.getChildFile (".Left_temp42.mirvanepreset").replaceWithText (fine);
+    ASSERT_EQ (mkfifo (bad.getChildFile ("Pipe.mirvanepreset").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto listing = PresetFiles::list (root);
+    ASSERT_EQ (listing.presets.size(), 1u);
+    EXPECT_EQ (listing.presets[0].name, "Fine");
+    EXPECT_EQ (listing.unreadable.size(), 5);
 }
 
 // The user's folder follows XDG_DATA_HOME, ~/.local/share when it is unset or not absolute.
@@ -220,9 +298,9 @@ TEST (ProjectState, KeepsThePresetAndBothSlots)
 {
     ProcessorHarness h (48000.0, 512, 2, false);
     const auto& bank = factoryPresets();
-    ASSERT_EQ (h.processor->presets.load (bank[2]), "");
-    ASSERT_EQ (h.processor->slots.switchTo (SoundSlots::b), "");
-    ASSERT_EQ (h.processor->presets.load (bank[5]), "");
+    ASSERT_EQ (h.processor->loadPreset (bank[2]), "");
+    ASSERT_EQ (h.processor->switchSlot (SoundSlots::b), "");
+    ASSERT_EQ (h.processor->loadPreset (bank[5]), "");
     h.set ("drive", 44.0f);
     const auto saved = stateOf (*h.processor);
 
@@ -234,14 +312,14 @@ TEST (ProjectState, KeepsThePresetAndBothSlots)
     EXPECT_EQ (p.slots.active(), SoundSlots::b);
     ASSERT_TRUE (p.presets.current().has_value());
     EXPECT_EQ (p.presets.current()->name, bank[5].name);
-    EXPECT_TRUE (p.presets.modified());
+    EXPECT_TRUE (p.presetModified());
     EXPECT_EQ (p.apvts.getRawParameterValue ("drive")->load(), 44.0f);
 
-    ASSERT_EQ (p.slots.switchTo (SoundSlots::a), "");
+    ASSERT_EQ (p.switchSlot (SoundSlots::a), "");
     EXPECT_EQ (p.presets.current()->name, bank[2].name);
-    EXPECT_FALSE (p.presets.modified()) << "A was left as loaded";
+    EXPECT_FALSE (p.presetModified()) << "A was left as loaded";
     EXPECT_EQ (p.history.undoName(), "Switch to A");
-    ASSERT_EQ (p.slots.switchTo (SoundSlots::b), "");
+    ASSERT_EQ (p.switchSlot (SoundSlots::b), "");
     EXPECT_EQ (p.apvts.getRawParameterValue ("drive")->load(), 44.0f);
 
     const struct
@@ -257,7 +335,87 @@ TEST (ProjectState, KeepsThePresetAndBothSlots)
         ASSERT_EQ (fresh.processor->loadStateXml (*xml), "") << c.why;
         EXPECT_EQ (fresh.processor->apvts.getRawParameterValue ("drive")->load(), 44.0f) << c.why;
         EXPECT_EQ (fresh.processor->slots.active(), SoundSlots::a) << c.why;
-        ASSERT_EQ (fresh.processor->slots.switchTo (SoundSlots::b), "") << c.why;
+        ASSERT_EQ (fresh.processor->switchSlot (SoundSlots::b), "") << c.why;
         EXPECT_EQ (fresh.processor->apvts.getRawParameterValue ("drive")->load(), 44.0f) << c.why << ": an unvisited slot copies";
     }
+}
+
+namespace
+{
+// What the host hears: gestures opened and closed, and notices that the state changed.
+struct HostEar : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { notices += d.nonParameterStateChanged ? 1 : 0; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+    int begins = 0, ends = 0, notices = 0;
+};
+
+juce::String soundText (MirvaneProcessor& p)
+{
+    return p.soundXml()->toString();
+}
+} // namespace
+
+// Undoing and redoing a switch, a copy or a load brings back the slots, the sound, the preset's
+// name and its mark together, so no sound is ever lost between A and B; a copy is one step. The
+// host hears of each, and every parameter a load or switch moves reaches it inside a gesture.
+TEST (SoundSlots, UndoAndRedoKeepEverySound)
+{
+    ProcessorHarness h (48000.0, 512, 2, false);
+    auto& p = *h.processor;
+    HostEar ear;
+    p.addListener (&ear);
+    const auto& bank = factoryPresets();
+    const auto a = SoundSlots::a, b = SoundSlots::b;
+
+    ASSERT_EQ (p.loadPreset (bank[0]), "");
+    const auto soundA = soundText (p);
+    ASSERT_EQ (p.switchSlot (b), "");
+    ASSERT_EQ (p.loadPreset (bank[1]), "");
+    const auto soundB = soundText (p);
+    EXPECT_GT (ear.begins, 0);
+    EXPECT_EQ (ear.begins, ear.ends) << "every gesture closed";
+
+    // The sequence that once lost B: A, B, undo, a new edit, A, B.
+    ASSERT_EQ (p.switchSlot (a), "");
+    ASSERT_EQ (p.switchSlot (b), "");
+    p.history.undo();
+    EXPECT_EQ (p.slots.active(), a) << "the slot goes back with the sound";
+    EXPECT_EQ (soundText (p), soundA);
+    EXPECT_EQ (p.presets.current()->name, bank[0].name);
+    auto* drive = p.apvts.getParameter ("drive");
+    drive->beginChangeGesture();
+    drive->setValueNotifyingHost (0.5f);
+    drive->endChangeGesture();
+    ASSERT_EQ (p.switchSlot (b), "");
+    EXPECT_EQ (soundText (p), soundB) << "B plays its own sound";
+    EXPECT_EQ (p.presets.current()->name, bank[1].name);
+    EXPECT_FALSE (p.presetModified());
+    ASSERT_EQ (p.switchSlot (a), "");
+    EXPECT_TRUE (p.presetModified()) << "A kept its edit and its mark";
+
+    // Copy A to B while A plays: one step, heard by the host, undone whole.
+    const int noticesBefore = ear.notices;
+    ASSERT_EQ (p.copySlot (a, b), "");
+    EXPECT_EQ (p.history.undoName(), "Copy A to B");
+    EXPECT_GT (ear.notices, noticesBefore);
+    p.history.undo();
+    ASSERT_EQ (p.switchSlot (b), "");
+    EXPECT_EQ (soundText (p), soundB) << "B's own sound came back";
+
+    // Undo of a load brings back the name and mark with the sound; redo the loaded preset's.
+    ASSERT_EQ (p.loadPreset (bank[4]), "");
+    p.history.undo();
+    EXPECT_EQ (p.presets.current()->name, bank[1].name);
+    EXPECT_EQ (soundText (p), soundB);
+    p.history.redo();
+    EXPECT_EQ (p.presets.current()->name, bank[4].name);
+
+    // Both sounds are in the saved state.
+    const auto xml = p.stateXml();
+    EXPECT_TRUE (xml->getStringAttribute ("abOther").contains (bank[0].name));
+    EXPECT_EQ (ear.begins, ear.ends);
+    p.removeListener (&ear);
 }
