@@ -105,6 +105,14 @@ TEST_F (PresetBarTest, ArrowsWrapAndTheMarkFollowsTheSound)
     editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
     editor->tick();
     EXPECT_EQ (bar().shownName(), "Mine");
+
+    // The arrows keep the folder's listing until the folder changes: a file added by hand is
+    // the next one along.
+    juce::Thread::sleep (30);  // past the file system's clock tick, as a user's hand would be
+    const auto mine = presetFolder().getChildFile ("Tests/Mine.mirvanepreset");
+    mine.getSiblingFile ("Zed.mirvanepreset").replaceWithText (mine.loadFileAsString().replace ("name=\"Mine\"", "name=\"Zed\""));
+    bar().step (1);
+    EXPECT_EQ (bar().shownName(), "Zed");
 }
 
 // Save As, Save, Rename and Delete on the user's presets; factory ones refuse all but Save As;

@@ -1,5 +1,7 @@
 #include "UserPresets.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 juce::String quoted (const juce::String& name)
@@ -14,12 +16,19 @@ juce::String UserPresets::categoryOrDefault (const juce::String& category)
 }
 
 // The modification times of the folder and its category folders: adding, removing or renaming a
-// file in any of them moves one.
+// file in any of them moves one. In nanoseconds, as the system keeps them: JUCE's file times are
+// whole seconds here, and a user may well add a file within a second of a save.
 juce::String UserPresets::folderStamp() const
 {
-    juce::String stamp (folder.getLastModificationTime().toMilliseconds());
+    const auto modified = [] (const juce::File& f) {
+        struct stat info {};
+        if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
+            return juce::String ("-");
+        return juce::String ((juce::int64) info.st_mtim.tv_sec) + "." + juce::String ((juce::int64) info.st_mtim.tv_nsec);
+    };
+    auto stamp = modified (folder);
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        stamp << ";" << entry.getFile().getFileName() << ":" << entry.getModificationTime().toMilliseconds();
+        stamp << ";" << entry.getFile().getFileName() << ":" << modified (entry.getFile());
     return stamp;
 }
 
