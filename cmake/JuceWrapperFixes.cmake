@@ -120,6 +120,160 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
     [=[    std::unique_ptr<AudioProcessorEditor> editor;]=]
     [=[    std::unique_ptr<AudioProcessorEditor> editor;
     std::unique_ptr<Component> notice;]=])
+
+# Hosts ask for the current values with patch:Get when they open a generic panel or after a
+# state restore; the wrapper answers only patch:Set. A patch:Get (for one parameter, or with no
+# property for all) marks those parameters as changed, so the same run sends each as a patch:Set
+# on the notify port: no allocation, nothing but the wrapper's own lock-free change flags.
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[    struct Options
+    {
+        bool parameterValue, gestureBegin, gestureEnd;
+    };]=]
+    [=[    void requestValues (LV2_URID urid) noexcept
+    {
+        const auto request = [this] (size_t index)
+        {
+            if (auto* param = legacyParameters.getParamForIndex ((int) index))
+                stateCache.setValueAndBits (index, param->getValue(), newClientValue);
+        };
+
+        if (urid == 0)
+        {
+            for (size_t index = 0; index < indexToUridMap.size(); ++index)
+                request (index);
+            return;
+        }
+
+        if (const auto it = uridToIndexMap.find (urid); it != uridToIndexMap.end())
+            request (it->second);
+    }
+
+    struct Options
+    {
+        bool parameterValue, gestureBegin, gestureEnd;
+    };]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[            patchSetHelper.processPatchSet (event, Callback { *this });
+]=]
+    [=[            patchSetHelper.processPatchSet (event, Callback { *this });
+            answerPatchGet (event);
+]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[    void deactivate() {}]=]
+    [=[    void answerPatchGet (const LV2_Atom_Event* event) noexcept
+    {
+        if (event->body.type != patchSetHelper.mLV2_ATOM__Object)
+            return;
+
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+        if (object->body.otype != mLV2_PATCH__Get)
+            return;
+
+        const LV2_Atom* subject  = nullptr;
+        const LV2_Atom* property = nullptr;
+        LV2_Atom_Object_Query query[] { { patchSetHelper.mLV2_PATCH__subject,  &subject },
+                                        { patchSetHelper.mLV2_PATCH__property, &property },
+                                        LV2_ATOM_OBJECT_QUERY_END };
+        lv2_atom_object_query (object, query);
+
+        if (! patchSetHelper.isPlugin (subject))
+            return;
+
+        if (property == nullptr)
+            parameters.requestValues (0);
+        else if (property->type == patchSetHelper.mLV2_ATOM__URID)
+            parameters.requestValues (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+    }
+
+    void deactivate() {}]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[    X (LV2_PATCH__Set)
+    X (LV2_STATE__StateChanged)]=]
+    [=[    X (LV2_PATCH__Set)
+    X (LV2_PATCH__Get)
+    X (LV2_STATE__StateChanged)]=])
+
+# The metadata, so that it validates against the LV2 specification (sord_validate):
+# - a choice's scale points are written at normalised values (0, 0.5, 1) while the parameter's
+#   range, and every value a host sends, is in plain values (0 to 2): each point becomes the
+#   index its label stands for (JUCE issue 1272);
+# - lv2:portProperty belongs to ports, not to parameters: the scale points alone say a
+#   parameter is a choice;
+# - the plug-in is a delay, and a doap:Project, which doap:maintainer and doap:release need;
+# - an empty homepage or mailbox is written as no homepage or mailbox, not as `<>`;
+# - the window's ttl lists ui:noUserResize (a feature) as extension data and opts:interface
+#   (extension data) as an optional feature;
+# - the one preset's state key is a property the metadata defines.
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[                    const auto value = (float) i / (float) maxIndex;
+                    const auto text = param.getText (value, 1024);
+
+                    os << (i != 0 ? ", " : "") << "[\n"
+                          "\t\trdfs:label \"" << text << "\" ;\n"
+                          "\t\trdf:value " << value << " ;\n"]=]
+    [=[                    const auto value = (float) i / (float) maxIndex;
+                    const auto text = param.getText (value, 1024);
+                    const auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param);
+                    const auto plain = ranged != nullptr ? ranged->convertFrom0to1 (value) : value;
+
+                    os << (i != 0 ? ", " : "") << "[\n"
+                          "\t\trdfs:label \"" << text << "\" ;\n"
+                          "\t\trdf:value " << plain << " ;\n"]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[                      "\tlv2:portProperty lv2:enumeration " << (param.isBoolean() ? ", lv2:toggled " : "") << ";\n"
+]=]
+    "")
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[             #else
+              "lv2:Plugin"
+             #endif
+              " ;\n"
+              "\tdoap:name \"" JucePlugin_Name "\" ;\n"]=]
+    [=[             #else
+              "lv2:DelayPlugin , doap:Project"
+             #endif
+              " ;\n"
+              "\tdoap:name \"" JucePlugin_Name "\" ;\n"]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[              "\t\tfoaf:homepage <" JucePlugin_ManufacturerWebsite "> ;\n"
+              "\t\tfoaf:mbox <" JucePlugin_ManufacturerEmail "> ;\n"
+              "\t] ;\n"]=]
+    [=[              << [] {
+                     String contact;
+                     if (String (JucePlugin_ManufacturerWebsite).isNotEmpty())
+                         contact << "\t\tfoaf:homepage <" JucePlugin_ManufacturerWebsite "> ;\n";
+                     if (String (JucePlugin_ManufacturerEmail).isNotEmpty())
+                         contact << "\t\tfoaf:mbox <mailto:" JucePlugin_ManufacturerEmail "> ;\n";
+                     return contact;
+                 }()
+              << "\t] ;\n"]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[              "\t\topts:interface ,\n"
+              "\t\tui:noUserResize ,\n" // resize and noUserResize are always present in the extension data array
+              "\t\tui:resize ;\n"]=]
+    [=[              "\t\topts:interface ,\n"
+              "\t\tui:resize ;\n"]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[              "\t\t" << resizeFeatureString << " ,\n"
+              "\t\topts:interface ,\n"
+              "\t\topts:options ;\n\n"]=]
+    [=[              "\t\t" << resizeFeatureString << " ,\n"
+              "\t\topts:options ;\n\n"]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[        LegacyAudioParametersWrapper legacyParameters (proc, false);
+
+        const auto allGroups = findAllSubgroupsDepthFirst (legacyParameters.getGroup());]=]
+    [=[        os << "<" << JucePluginLV2UriProgram << ">\n"
+              "\ta rdf:Property ;\n"
+              "\trdfs:label \"Program\" ;\n"
+              "\trdfs:comment \"The program a preset selects.\" ;\n"
+              "\trdfs:range xsd:int .\n\n";
+
+        LegacyAudioParametersWrapper legacyParameters (proc, false);
+
+        const auto allGroups = findAllSubgroupsDepthFirst (legacyParameters.getGroup());]=])
 mirvane_write_fixed_wrapper(MIRVANE_LV2_CLIENT ${MIRVANE_WRAPPER_FIX_DIR}/juce_LV2_Client.cpp)
 # The LV2 target takes the wrapper from this interface library; only that target links it.
 set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES ${MIRVANE_WRAPPER_FIX_DIR}/juce_LV2_Client.cpp)

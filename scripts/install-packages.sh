@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs and, with --tests, those the tests and
 # benchmarks need too (GoogleTest, Rubber Band as the shifter's reference, a virtual display,
-# clang for the fuzzer, lilv and Ardour as outside LV2 hosts). Safe to run again: when
+# clang for the fuzzer, lilv, Ardour and jalv on JACK as outside LV2 hosts, the LV2 specification's
+# data to validate the metadata against). Safe to run again: when
 # everything is present it returns without touching apt.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
     packages+=(
         libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev lilv-utils ardour
+        lv2-dev sordi liblilv-dev jalv jackd2
         xvfb xauth
         clang-14 libclang-rt-14-dev
     )

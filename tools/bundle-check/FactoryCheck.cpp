@@ -47,7 +47,7 @@ TEST (Factory, IdentityAndClassIds)
     PFactoryInfo info {};
     ASSERT_EQ (module.factory()->getFactoryInfo (&info), kResultOk);
     EXPECT_STREQ (info.vendor, "Ostrale");
-    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.url, "https://ostrale.audio");
     EXPECT_STREQ (info.email, "");
     EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
 

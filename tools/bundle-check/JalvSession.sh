@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A second LV2 host we did not write: jalv plays clicks through the build tree's Mirvane on a
+# JACK server of its own (the dummy backend, no sound card), with the delay set on jalv's command
+# line, and the recording of what Mirvane played must hold each click's echoes on time. jalv
+# applies properties given with -c only when asked to show a window (-s), so this runs under the
+# virtual display. The server, the clients and the temporary folder go when the check ends.
+#   JalvSession.sh BUNDLE_FOLDER ECHO_TIMES_PROGRAM
+set -euo pipefail
+bundles="$1"
+echo_times="$2"
+
+work=$(mktemp -d)
+export HOME="$work/home" JACK_DEFAULT_SERVER="mirvane-check-$$" LV2_PATH="$bundles"
+mkdir -p "$HOME"
+pids=()
+cleanup () {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -w -t 10 > /dev/null
+
+delay=250
+# jalv reads commands from its input and quits at its end: a FIFO held open here never ends.
+mkfifo "$work/commands"
+exec 3<> "$work/commands"
+jalv -s -n mirvane -x -c mirvane_sync=0 -c mirvane_timeL=$delay -c mirvane_repeatsL=5 -c mirvane_mode=2 \
+    https://ostrale.audio/plugins/mirvane < "$work/commands" > "$work/jalv.log" 2>&1 &
+pids+=($!)
+jack_metro -n clicks -b 40 -D 10 -f 1000 > /dev/null 2>&1 &
+pids+=($!)
+
+for _ in $(seq 1 120); do
+    jack_lsp 2>/dev/null | grep -q '^mirvane:audio_in_1$' && break
+    sleep 0.25
+done
+if ! jack_lsp 2>/dev/null | grep -q '^mirvane:audio_in_1$'; then
+    echo "FAILED: jalv did not start Mirvane"
+    cat "$work/jalv.log"
+    exit 1
+fi
+sleep 1  # the properties given on the command line reach the plug-in with its first cycles
+jack_connect clicks:40_bpm mirvane:audio_in_1
+timeout 20 jack_rec -f "$work/played.wav" -d 4 -b 16 mirvane:audio_out_1 clicks:40_bpm > /dev/null
+
+"$echo_times" "$work/played.wav" "$delay" 3 && echo "Mirvane passed in jalv"
