@@ -72,6 +72,15 @@ void dropNonFiniteValues (juce::ValueTree& state)
             child.removeProperty (valueProperty, nullptr);
 }
 
+// Settings are attributes only; text between the elements of a damaged state has no place in
+// the parameters' tree (which cannot hold it). The document's depth is bounded before parsing.
+void dropText (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        dropText (*child);
+}
+
 // What a state brings along that we do not know (another version's attributes) is written
 // again by later saves; a long one would ride into every project, so it is not kept.
 void dropLongUnknownAttributes (juce::ValueTree& state)
@@ -185,6 +194,7 @@ juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml, bool asGe
         return "its root element is <" + xml.getTagName() + ">, not <" + stateType.toString() + ">";
 
     juce::XmlElement sound (xml);
+    dropText (sound);
     PresetSelection::removeAttributes (sound);
     SoundSlots::removeAttributes (sound);
     const auto loaded = juce::ValueTree::fromXml (sound);

@@ -70,6 +70,10 @@ void checkEverythingLegal()
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    // JUCE counts each class's live objects in a static made at its first object. The instance
+    // keeps sounds (XML elements) for its A/B slots and undo steps until exit: that count must be
+    // made before the instance, so that it is destroyed after it.
+    { const juce::XmlElement first ("Mirvane"); }
     static Fuzzing fuzzing;
     processor = fuzzing.instance.get();
     return 0;
