@@ -71,13 +71,14 @@ juce::String pitchText (const PitchSteps& pitch)
 }
 
 // One preset: its settings as plain values, one level curve and one set of pitch steps for both
-// channels.
-Preset sound (const char* category, const char* name, const Settings& settings, const LevelCurve& curve,
+// channels, and the line that says what it is for.
+Preset sound (const char* category, const char* name, const char* description, const Settings& settings, const LevelCurve& curve,
               const PitchSteps& pitch = {})
 {
     Preset preset;
     preset.name = name;
     preset.category = category;
+    preset.description = description;
     preset.factory = true;
     for (const auto& [id, value] : settings)
     {
@@ -89,6 +90,13 @@ Preset sound (const char* category, const char* name, const Settings& settings, 
     preset.sound.setAttribute ("curveR", curveText (curve));
     preset.sound.setAttribute ("pitch", pitchText (pitch));
     preset.sound.setAttribute ("pitchR", pitchText (pitch));
+    return preset;
+}
+
+// A gate, a slapback or a burst: its tail ends on purpose, not in a fade.
+Preset stopping (Preset preset)
+{
+    preset.stopsByDesign = true;
     return preset;
 }
 
@@ -124,69 +132,108 @@ Settings operator+ (Settings a, const Settings& b)
 std::vector<Preset> makeBank()
 {
     const auto natural = makeCurvePreset (CurvePreset::natural);
-    const auto linear = makeCurvePreset (CurvePreset::linear);
-    const auto fade = [] (float p) { return std::pow (0.08f, p); };
+    // Falls evenly in decibels to `floorDb` at the last repeat: every repeat is heard, and the
+    // tail fades out rather than stopping.
+    const auto fadeTo = [] (float floorDb) {
+        const float floor = std::pow (10.0f, floorDb / 20.0f);
+        return along ([floor] (float p) { return std::pow (floor, p); });
+    };
+    const auto fade = [] (float p) { return std::pow (0.008f, p); };  // -42 dB at the last repeat
+    constexpr float d2 = 5, d1 = 6;
     std::vector<Preset> bank;
-    bank.reserve (26);
+    bank.reserve (37);
 
     // Echoes: the plain delay, free and in time.
-    bank.push_back (sound ("Echoes", "Clean Quarters", synced (digital, d4, straight, 6, 30), natural));
-    bank.push_back (sound ("Echoes", "Dotted Eighths", synced (digital, d8, dotted, 9, 35), natural));
-    bank.push_back (sound ("Echoes", "Slapback", free (analog, 110, 2, 32), perRepeat ({ 1.0f, 0.35f })));
-    bank.push_back (sound ("Echoes", "Long Fade", free (digital, 480, 24, 28), linear));
+    bank.push_back (sound ("Echoes", "Init", "The plain default sound: a place to start from.", {}, natural));
+    // Quarter echoes land on a quarter-note beat's next hits: drawn softer, so the beat does not swell.
+    bank.push_back (sound ("Echoes", "Clean Quarters", "Quarter-note echoes, clean and in time.", synced (digital, d4, straight, 8, 40),
+                           along ([] (float p) { return 0.45f * std::pow (0.008f, p); })));
+    bank.push_back (sound ("Echoes", "Dotted Eighths", "The dotted-eighth groove that fills the gaps of a line.", synced (digital, d8, dotted, 10, 33), fadeTo (-42)));
+    bank.push_back (sound ("Echoes", "Quarter Triplets", "Echoes on quarter-note triplets, across the beat.", synced (digital, d4, triplet, 8, 32), fadeTo (-42)));
+    bank.push_back (sound ("Echoes", "Half Throw", "A few half-note echoes for the end of a phrase.", synced (analog, d2, straight, 4, 34), fadeTo (-40)));
+    bank.push_back (sound ("Echoes", "Whole Throw", "Whole-note echoes: one word or hit thrown far back.", synced (analog, d1, straight, 3, 36), fadeTo (-40)));
+    bank.push_back (stopping (sound ("Echoes", "Slapback", "One short slap, as on a rockabilly vocal; it stops after two.", free (analog, 110, 2, 32),
+                                     perRepeat ({ 1.0f, 0.35f }))));
+    bank.push_back (stopping (sound ("Echoes", "Doubler", "A single copy 28 ms behind, to thicken a voice or guitar; it stops there.",
+                                     free (digital, 28, 1, 40, { { "linkTime", 0 }, { "timeR", 34 } }), perRepeat ({ 1.0f }))));
+    bank.push_back (sound ("Echoes", "Long Fade", "A long, even digital tail over ten seconds.", free (digital, 480, 22, 30), fadeTo (-45)));
 
     // Rhythm: gates and accents drawn repeat by repeat.
-    bank.push_back (sound ("Rhythm", "Gate Trio", synced (digital, d16, straight, 12, 40),
-                           perRepeat ({ 1, 0, 0, 0.9f, 0, 0, 0.8f, 0, 0, 0.7f, 0, 0 })));
-    bank.push_back (sound ("Rhythm", "Skipping Stone", synced (analog, d8, straight, 10, 38),
-                           perRepeat ({ 1, 0.25f, 0.85f, 0.2f, 0.7f, 0.15f, 0.55f, 0.1f, 0.4f, 0.05f })));
-    bank.push_back (sound ("Rhythm", "Clave Echo", synced (digital, d16, straight, 16, 42),
-                           perRepeat ({ 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0.8f, 0, 0.8f, 0, 0, 0 })));
-    bank.push_back (sound ("Rhythm", "Stutter Burst", synced (digital, d32, straight, 16, 45),
-                           perRepeat ({ 1, 1, 1, 1, 0.9f, 0.9f, 0.8f, 0.8f, 0, 0, 0, 0, 0.4f, 0.3f, 0.2f, 0.1f })));
+    bank.push_back (stopping (sound ("Rhythm", "Gate Trio", "Three triplet echoes, then silence: a gated stab.", synced (analog, d8, triplet, 3, 36),
+                                     perRepeat ({ 1.0f, 0.75f, 0.55f }))));
+    bank.push_back (sound ("Rhythm", "Skipping Stone", "Eighths that skip, loud and soft, as they fade.", synced (analog, d8, straight, 10, 18),
+                           perRepeat ({ 1, 0.25f, 0.8f, 0.18f, 0.55f, 0.12f, 0.3f, 0.06f, 0.1f, 0.008f })));
+    bank.push_back (stopping (sound ("Rhythm", "Clave Echo", "Sixteenths drawn as a 3-3-4-2 clave from the note that starts it; it stops with the bar.",
+                                     synced (digital, d16, straight, 12, 16), perRepeat ({ 0, 0, 1, 0, 0, 1, 0, 0, 0, 0.9f, 0, 0.8f }))));
+    bank.push_back (stopping (sound ("Rhythm", "Stutter Burst", "A burst of 32nd repeats with a gap, for fills; it stops after half a beat.",
+                                     synced (digital, d32, straight, 16, 30),
+                                     perRepeat ({ 0.7f, 0.7f, 0.65f, 0.6f, 0.55f, 0.5f, 0.45f, 0.4f, 0, 0, 0, 0, 0.3f, 0.2f, 0.12f, 0.06f }))));
 
     // Swells: tails that grow before they fade.
-    bank.push_back (sound ("Swells", "Rising Tail", synced (tape, d8, dotted, 14, 35),
-                           along ([] (float p) { return p < 0.7f ? 0.15f + 0.85f * p / 0.7f : 1.0f - (p - 0.7f) / 0.3f; })));
-    bank.push_back (sound ("Swells", "Bloom", synced (tape, d4, dotted, 16, 33, { { "color", 40 } }),
-                           along ([] (float p) { return std::sin (juce::MathConstants<float>::pi * std::pow (p, 0.7f)); }),
-                           steps ({ 0, 0, 0, 0, 0, 0, 0, 0, 12, 12, 12, 12, 12, 12, 12, 12 })));
-    bank.push_back (sound ("Swells", "Reverse Swell", synced (digital, d8, straight, 12, 40),
-                           along ([] (float p) { return 0.05f + 0.95f * p * p * p; })));
-    bank.push_back (sound ("Swells", "Breathing", free (analog, 300, 20, 30),
+    bank.push_back (sound ("Swells", "Rising Tail", "Dotted eighths that grow before they fall away.", synced (tape, d8, dotted, 14, 30, { { "color", 15 } }),
+                           along ([] (float p) { return p < 0.6f ? 0.15f + 0.85f * p / 0.6f : std::pow (0.008f, (p - 0.6f) / 0.4f); })));
+    bank.push_back (sound ("Swells", "Bloom", "A swell that opens an octave up, then fades.", synced (tape, d8, dotted, 14, 30, { { "color", 10 } }),
+                           along ([] (float p) { return std::sin (juce::MathConstants<float>::pi * std::pow (p, 0.6f)) * std::pow (0.1f, p) + 0.002f; }),
+                           steps ({ 0, 0, 0, 0, 0, 12, 12, 12, 12, 12, 12, 12, 12, 12 })));
+    bank.push_back (stopping (sound ("Swells", "Reverse Swell", "Eighths that grow into the next bar and stop at their loudest, like a reversed tail.",
+                                     synced (digital, d8, straight, 12, 30), along ([] (float p) { return 0.04f + 0.66f * p * p * p; }))));
+    bank.push_back (sound ("Swells", "Breathing", "A tail that swells and ebbs three times as it fades.", free (analog, 300, 20, 30),
                            along ([fade] (float p) { return fade (p) * (0.55f + 0.45f * std::cos (6.0f * juce::MathConstants<float>::pi * p)); })));
 
     // Space: ping-pong, spread and width.
-    bank.push_back (sound ("Space", "Ping Pong Eighths", synced (digital, d8, straight, 10, 35, { { "pingPong", 1 } }), natural));
-    bank.push_back (sound ("Space", "Wide Spread", synced (analog, d8, dotted, 9, 33, { { "spread", 2 }, { "width", 180 } }), natural));
-    bank.push_back (sound ("Space", "Short Room", free (digital, 45, 6, 25, { { "linkTime", 0 }, { "timeR", 62 }, { "width", 160 }, { "imager", 1 } }),
-                           natural));
-    bank.push_back (sound ("Space", "Ducked Vocal", synced (tape, d4, dotted, 8, 40, { { "duck", 70 } }) + band ("post", 1, highCut, 6000),
-                           natural));
+    bank.push_back (sound ("Space", "Ping Pong Eighths", "Eighths bouncing left and right.", synced (digital, d8, straight, 10, 32, { { "pingPong", 1 } }),
+                           fadeTo (-42)));
+    bank.push_back (sound ("Space", "Drawn Ping Pong", "Ping-pong with accents drawn on the off-beats.", synced (analog, d16, straight, 16, 16, { { "pingPong", 1 } }),
+                           perRepeat ({ 0.5f, 1, 0.35f, 0.85f, 0.3f, 0.7f, 0.22f, 0.55f, 0.16f, 0.4f, 0.1f, 0.25f, 0.05f, 0.12f, 0.02f, 0.008f })));
+    bank.push_back (sound ("Space", "Split Dotted", "Dotted eighths on the left against dotted quarters on the right.",
+                           synced (digital, d8, dotted, 10, 33, { { "linkTime", 0 }, { "divisionR", d4 }, { "linkFeedback", 0 }, { "repeatsR", 5 } }),
+                           fadeTo (-42)));
+    bank.push_back (sound ("Space", "Wide Spread", "Dotted eighths spread apart in time, left from right.",
+                           synced (analog, d8, dotted, 9, 33, { { "spread", 2 } }), fadeTo (-42)));
+    bank.push_back (sound ("Space", "Mono Safe Wide", "Wide echoes that keep their level when the mix is summed to mono.",
+                           synced (digital, d8, dotted, 9, 33, { { "width", 150 }, { "imager", 1 } }), fadeTo (-42)));
+    bank.push_back (sound ("Space", "Short Room", "Short, wide early reflections: a room, not an echo.",
+                           free (digital, 45, 6, 28, { { "linkTime", 0 }, { "timeR", 62 }, { "width", 160 }, { "imager", 1 } }), natural));
+    bank.push_back (sound ("Space", "Ducked Vocal", "Dotted quarters that wait while the voice sings.",
+                           synced (tape, d4, dotted, 8, 32, { { "duck", 70 }, { "color", 20 } }) + band ("post", 1, highCut, 6000), fadeTo (-42)));
+    bank.push_back (sound ("Space", "Ducked Lead", "Dotted eighths for a guitar or synth lead, ducked under the playing.",
+                           synced (analog, d8, dotted, 10, 30, { { "duck", 60 } }) + band ("post", 1, lowCut, 250) + band ("post", 2, highCut, 7000),
+                           fadeTo (-42)));
 
-    // Pitch: stairs, intervals and octaves, one step per repeat.
-    bank.push_back (sound ("Pitch", "Semitone Stairs Up", synced (digital, d8, straight, 12, 40, { { "stackPitch", 1 } }), natural, every (1)));
-    bank.push_back (sound ("Pitch", "Semitone Stairs Down", synced (digital, d8, straight, 12, 40, { { "stackPitch", 1 } }), natural, every (-1)));
-    bank.push_back (sound ("Pitch", "Fifths Climb", synced (digital, d4, straight, 5, 38, { { "stackPitch", 1 } }), linear,
-                           steps ({ 0, 7, 7, 7, 3 })));
-    bank.push_back (sound ("Pitch", "Octave Cascade", synced (analog, d8, dotted, 6, 38), natural,
-                           steps ({ 0, -12, -12, -24, -24, -24 })));
-    bank.push_back (sound ("Pitch", "Shimmer Octaves", synced (tape, d4, straight, 10, 30), linear,
-                           steps ({ 12, 0, 12, 12, 0, 12, 12, 12, 24, 24 })));
+    // Pitch: stairs, intervals and octaves, one step per repeat. Eighth echoes fall on the
+    // beat's next hits, so the stairs are drawn softer under a higher mix.
+    const auto stairs = along ([] (float p) { return 0.45f * std::pow (0.01f, p); });
+    bank.push_back (sound ("Pitch", "Semitone Stairs Up", "Every eighth a semitone higher than the last.",
+                           synced (digital, d8, straight, 12, 35, { { "stackPitch", 1 } }), stairs, every (1)));
+    bank.push_back (sound ("Pitch", "Semitone Stairs Down", "Every eighth a semitone lower than the last.",
+                           synced (digital, d8, straight, 12, 35, { { "stackPitch", 1 } }), stairs, every (-1)));
+    bank.push_back (sound ("Pitch", "Fifths Climb", "Quarters climbing in fifths, then a third.", synced (digital, d4, straight, 5, 30, { { "stackPitch", 1 } }),
+                           along ([] (float p) { return 0.5f * std::pow (0.01f, p); }), steps ({ 0, 7, 7, 7, 3 })));
+    bank.push_back (sound ("Pitch", "Fourths Fall", "Quarters falling a fourth at a time.", synced (digital, d4, straight, 5, 30, { { "stackPitch", 1 } }),
+                           along ([] (float p) { return 0.5f * std::pow (0.01f, p); }), steps ({ 0, -5, -5, -5, -5 })));
+    bank.push_back (sound ("Pitch", "Octave Cascade", "Dotted eighths falling one octave, then two.", synced (analog, d8, dotted, 8, 36),
+                           perRepeat ({ 1, 0.85f, 0.7f, 0.6f, 0.45f, 0.3f, 0.12f, 0.01f }), steps ({ 0, -12, -12, -24, -24, -24, -24, -24 })));
+    bank.push_back (sound ("Pitch", "Shimmer Octaves", "Quarters rising an octave and two, a shimmer over the tail.", synced (tape, d4, straight, 10, 30),
+                           fadeTo (-42), steps ({ 12, 0, 12, 12, 0, 12, 12, 12, 24, 24 })));
 
     // Character: tape and analog dub, chorused, lo-fi and telephone tails.
-    bank.push_back (sound ("Character", "Tape Dub", synced (tape, d4, dotted, 12, 40, { { "color", 70 }, { "drive", 40 } }) + band ("pre", 1, lowCut, 150),
-                           natural));
-    bank.push_back (sound ("Character", "Analog Throw", synced (analog, d8, dotted, 16, 42, { { "drive", 55 } }), natural,
-                           steps ({ 0, 0, 0, 0, -1, -1, -2, -2, -3, -3, -4, -4, -5, -5, -6, -6 })));
-    bank.push_back (sound ("Character", "Chorused Tail", free (tape, 260, 12, 35, { { "color", 50 } }), natural,
-                           steps ({ 0, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1 })));
-    bank.push_back (sound ("Character", "Telephone", synced (digital, d8, straight, 8, 45)
-                                                         + band ("pre", 1, bandPass, 1500, 0, 1.4f)
-                                                         + band ("post", 1, lowCut, 400) + band ("post", 2, highCut, 3400),
-                           natural));
-    bank.push_back (sound ("Character", "Lo-Fi Tail", synced (tape, d8, triplet, 14, 40, { { "color", 100 }, { "drive", 70 } })
-                                                          + band ("post", 1, highCut, 2500) + band ("post", 2, bell, 900, 4.0f, 0.8f),
+    bank.push_back (sound ("Character", "Tape Dub", "Dark, driven dotted quarters on tape.",
+                           synced (tape, d4, dotted, 12, 38, { { "color", 10 }, { "drive", 40 } }) + band ("pre", 1, lowCut, 150), fadeTo (-42)));
+    bank.push_back (sound ("Character", "Dark Dub", "A long dub tail that darkens and wears away as it repeats.",
+                           synced (tape, d4, dotted, 20, 40, { { "color", 0 }, { "drive", 55 } }) + band ("pre", 1, lowCut, 180)
+                               + band ("post", 1, highCut, 2200),
+                           fadeTo (-45)));
+    bank.push_back (sound ("Character", "Analog Throw", "Driven analog echoes that sag in pitch as they go.", synced (analog, d8, dotted, 16, 36, { { "drive", 55 } }),
+                           fadeTo (-42), steps ({ 0, 0, 0, 0, -1, -1, -2, -2, -3, -3, -4, -4, -5, -5, -6, -6 })));
+    bank.push_back (sound ("Character", "Chorused Tail", "A tape tail whose wow detunes every repeat a few cents, like a chorus.",
+                           free (tape, 190, 14, 36, { { "color", 25 }, { "width", 140 }, { "imager", 1 } }), fadeTo (-42)));
+    bank.push_back (sound ("Character", "Telephone", "Eighths through a narrow, lo-fi phone band.",
+                           synced (digital, d8, straight, 8, 35) + band ("pre", 1, bandPass, 1500, 0, 0.8f) + band ("post", 1, lowCut, 350)
+                               + band ("post", 2, highCut, 3800),
+                           fadeTo (-42)));
+    bank.push_back (sound ("Character", "Lo-Fi Tail", "Crushed, dark triplet echoes on tape.",
+                           synced (tape, d8, triplet, 14, 36, { { "color", 5 }, { "drive", 70 } }) + band ("post", 1, highCut, 2500)
+                               + band ("post", 2, bell, 900, 4.0f, 0.8f),
                            along (fade)));
     return bank;
 }

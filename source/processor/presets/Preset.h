@@ -12,4 +12,6 @@ struct Preset
     juce::XmlElement sound { "Mirvane" };
     bool factory = false;
     juce::File file;  // where a user preset lives
+    juce::String description;  // a factory preset's one line: what it is for
+    bool stopsByDesign = false;  // a factory gate, slapback or burst whose tail ends on purpose
 };

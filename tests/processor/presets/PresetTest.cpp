@@ -67,13 +67,18 @@ bool hasPitchSteps (const juce::XmlElement& sound)
 TEST (FactoryBank, IsATourOfTheInstrument)
 {
     const juce::StringArray expected {
-        "Echoes/Clean Quarters", "Echoes/Dotted Eighths", "Echoes/Slapback", "Echoes/Long Fade",
+        "Echoes/Init", "Echoes/Clean Quarters", "Echoes/Dotted Eighths", "Echoes/Quarter Triplets", "Echoes/Half Throw",
+        "Echoes/Whole Throw", "Echoes/Slapback", "Echoes/Doubler", "Echoes/Long Fade",
         "Rhythm/Gate Trio", "Rhythm/Skipping Stone", "Rhythm/Clave Echo", "Rhythm/Stutter Burst",
         "Swells/Rising Tail", "Swells/Bloom", "Swells/Reverse Swell", "Swells/Breathing",
-        "Space/Ping Pong Eighths", "Space/Wide Spread", "Space/Short Room", "Space/Ducked Vocal",
-        "Pitch/Semitone Stairs Up", "Pitch/Semitone Stairs Down", "Pitch/Fifths Climb", "Pitch/Octave Cascade", "Pitch/Shimmer Octaves",
-        "Character/Tape Dub", "Character/Analog Throw", "Character/Chorused Tail", "Character/Telephone", "Character/Lo-Fi Tail",
+        "Space/Ping Pong Eighths", "Space/Drawn Ping Pong", "Space/Split Dotted", "Space/Wide Spread", "Space/Mono Safe Wide",
+        "Space/Short Room", "Space/Ducked Vocal", "Space/Ducked Lead",
+        "Pitch/Semitone Stairs Up", "Pitch/Semitone Stairs Down", "Pitch/Fifths Climb", "Pitch/Fourths Fall", "Pitch/Octave Cascade",
+        "Pitch/Shimmer Octaves",
+        "Character/Tape Dub", "Character/Dark Dub", "Character/Analog Throw", "Character/Chorused Tail", "Character/Telephone",
+        "Character/Lo-Fi Tail",
     };
+
     juce::StringArray names;
     std::set<juce::String> categories;
     int drawn = 0, pitched = 0;
@@ -111,7 +116,9 @@ TEST (FactoryBank, EverySoundPlaysCleanAndRings)
                 finite = finite && std::isfinite (output.getSample (c, i));
         ASSERT_TRUE (finite);
         EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), inputPeak * juce::Decibels::decibelsToGain (3.0f));
-        // The input is silent from 0.75 s on; the repeats go on.
+        // The input is silent from 0.75 s on; the repeats go on, unless the preset stops by design.
+        if (preset.stopsByDesign)
+            continue;
         const int tailStart = (int) (0.8 * rate);
         EXPECT_GT (output.getMagnitude (0, tailStart, output.getNumSamples() - tailStart), juce::Decibels::decibelsToGain (-40.0f));
     }
@@ -352,9 +359,16 @@ struct HostEar : juce::AudioProcessorListener
     int begins = 0, ends = 0, notices = 0;
 };
 
+// The sound as it plays: every parameter's value and both drawings (the order the parameters'
+// tree keeps its entries in is the last loaded state's, and says nothing of the sound).
 juce::String soundText (MirvaneProcessor& p)
 {
-    return p.soundXml()->toString();
+    juce::StringArray values;
+    for (float v : p.history.plainValues())
+        values.add (juce::String (v));
+    auto xml = p.soundXml();
+    return values.joinIntoString (",") + xml->getStringAttribute ("curve") + xml->getStringAttribute ("curveR")
+         + xml->getStringAttribute ("pitch") + xml->getStringAttribute ("pitchR");
 }
 } // namespace
 
