@@ -1,6 +1,7 @@
 #include "PresetBar.h"
 
 #include "look/JuceCompat.h"
+#include "look/DescribedMenuItem.h"
 #include "look/MirvaneLook.h"
 #include "processor/presets/FactoryBank.h"
 
@@ -56,8 +57,9 @@ PresetBar::PresetBar (MirvaneProcessor& p) : processor (p)
     next.setTooltip ("Next preset");
     previous.onClick = [this] { step (-1); };
     next.onClick = [this] { step (1); };
+    // Inside the window, so the factory presets' descriptions show as tooltips there.
     nameButton.onClick = [this] {
-        menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton));
+        menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton).withParentComponent (getTopLevelComponent()));
     };
     nameButton.getProperties().set (MirvaneLook::fontHeightProperty, nameHeight);
     for (auto* b : { &slotA, &slotB, &previous, &nameButton, &next })
@@ -156,10 +158,14 @@ juce::PopupMenu PresetBar::menu()
         if (group == groups.end())
             group = groups.insert (groups.end(), { preset.category, {} });
         const bool ticked = current.has_value() && samePreset (preset, *current);
-        group->second.addItem (preset.name, true, ticked, [bar, preset] {
+        juce::PopupMenu::Item item (preset.name);
+        item.setTicked (ticked).setAction ([bar, preset] {
             if (bar != nullptr)
                 bar->load (preset);
         });
+        if (preset.description.isNotEmpty())
+            item.setCustomComponent (new DescribedMenuItem (preset.name, preset.description));
+        group->second.addItem (std::move (item));
     }
 
     juce::PopupMenu menu;

@@ -194,6 +194,16 @@ TEST_F (PresetBarTest, SlotsSwitchCopyAndComeBackWithTheProject)
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("; ");
 }
 
+// A factory category as it opens, each preset with the line that says what it is for.
+TEST_F (PresetBarTest, AFactoryCategoryOpens)
+{
+    const auto& init = factoryPresets().front();
+    const auto menu = bar().menu();
+    const auto* category = find (menu, init.category);
+    ASSERT_NE (category, nullptr);
+    savePicture (renderMenu (*category->subMenu), "preset-menu-" + init.category.toLowerCase());
+}
+
 // The menu holds the six factory categories, and says how many files could not be read; a long
 // name fits the bar without moving anything else in the header.
 TEST_F (PresetBarTest, MenuAndALongName)
@@ -206,6 +216,16 @@ TEST_F (PresetBarTest, MenuAndALongName)
         EXPECT_NE (find (menu, category), nullptr) << category;
     EXPECT_NE (find (menu, "2 preset files could not be read"), nullptr);
     savePicture (renderMenu (menu), "preset-menu");
+
+    // Each factory preset says what it is for in its tooltip; its name is its own in its category.
+    const auto& init = factoryPresets().front();
+    const auto* item = find (menu, init.name);
+    ASSERT_NE (item, nullptr);
+    auto* described = dynamic_cast<juce::TooltipClient*> (item->customComponent.get());
+    ASSERT_NE (described, nullptr);
+    EXPECT_EQ (described->getTooltip(), init.description);
+    EXPECT_TRUE (bar().saveAs (init.name, init.category, false).contains ("factory preset")) << "Save As says so";
+    EXPECT_EQ (bar().saveAs (init.name, "Mine", false), "") << "in a category of its own it may";
 
     ASSERT_EQ (bar().saveAs ("A rather long name for a very particular dub echo", "Tests", false), "");
     editor->tick();

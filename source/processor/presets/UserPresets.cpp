@@ -1,5 +1,7 @@
 #include "UserPresets.h"
 
+#include "FactoryBank.h"
+
 #include <sys/stat.h>
 
 namespace
@@ -7,6 +9,15 @@ namespace
 juce::String quoted (const juce::String& name)
 {
     return "\"" + name + "\"";
+}
+
+// A factory preset's name is its own in its category: a user preset there may not take it.
+juce::String factoryNameTaken (const juce::String& name, const juce::String& category)
+{
+    for (const auto& preset : factoryPresets())
+        if (preset.name == name && preset.category == category)
+            return "\"" + name + "\" is a factory preset in " + category + ": choose another name or category.";
+    return {};
 }
 } // namespace
 
@@ -73,6 +84,8 @@ UserPresets::Outcome UserPresets::saveAs (const juce::XmlElement& sound, const j
     preset.category = categoryOrDefault (category);
     preset.sound = sound;
     const auto failed = "save " + quoted (preset.name);
+    if (const auto taken = factoryNameTaken (preset.name, preset.category); taken.isNotEmpty())
+        return { std::nullopt, taken };
 
     if (const auto there = existing (preset.name, preset.category))
     {
@@ -117,6 +130,8 @@ UserPresets::Outcome UserPresets::rename (const Preset& current, const juce::Str
     renamed.category = current.category;
     if (renamed.name == current.name)
         return { renamed, {} };
+    if (const auto taken = factoryNameTaken (renamed.name, renamed.category); taken.isNotEmpty())
+        return { std::nullopt, taken };
     if (const auto there = existing (renamed.name, renamed.category); there.has_value() && there->file != current.file)
         return { std::nullopt, "A preset named " + quoted (renamed.name) + " is already in " + renamed.category + " ("
                                    + there->file.getFileName() + ")." };
