@@ -1,6 +1,7 @@
 #include "MirvaneEditor.h"
 
 #include "EditorHints.h"
+#include "TypedValue.h"
 #include "UserSettings.h"
 #include "look/JuceCompat.h"
 
@@ -18,6 +19,18 @@ juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& 
     jassert (found != nullptr);
     return *found;
 }
+
+// The unit a knob's bubble shows after its value; the host's texts stay without.
+juce::String knobUnit (const juce::String& id)
+{
+    if (id.startsWith ("time"))
+        return "ms";
+    if (id.startsWith ("repeats"))
+        return "rep";
+    if (id.startsWith ("division"))
+        return {};
+    return "%";
+}
 } // namespace
 
 MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
@@ -32,6 +45,10 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
       eqView (p)
 {
     setLookAndFeel (&look);
+    addChildComponent (valueField);
+    valueField.onReturnKey = [this] { commitTypedValue(); };
+    valueField.onEscapeKey = [this] { valueField.setVisible (false); };
+    valueField.onFocusLost = [this] { valueField.setVisible (false); };
     look.setColour (juce::ResizableWindow::backgroundColourId, Palette::background);
     look.setColour (juce::TextButton::buttonColourId, Palette::panel);
     look.setColour (juce::TextButton::textColourOffId, Palette::text);
@@ -46,13 +63,12 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
                                                              &linkShapeButton, &hintLabel })
         addAndMakeVisible (c);
 
-    const char* presetNames[] = { "Natural", "Linear", "Curve Down", "Curve Up" };
     const int presetEdges[] = { juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
                                 juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft };
     for (int i = 0; i < 4; ++i)
     {
         auto& button = presetButtons[(size_t) i];
-        button.setButtonText (presetNames[i]);
+        button.setButtonText (curvePresetNames[i]);
         button.onClick = [this, i] { applyPreset (i); };
         button.setConnectedEdges (presetEdges[i]);
         addAndMakeVisible (button);
@@ -118,7 +134,7 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
         addAndMakeVisible (lcds[(size_t) i]);
     }
 
-    const auto singleKnob = [this] (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const char* id,
+    const auto singleKnob = [this] (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const char* id,
                                         const char* minText, const char* maxText, juce::Label& caption, const char* captionText)
     {
         setupKnob (knob);
@@ -177,21 +193,85 @@ MirvaneEditor::~MirvaneEditor()
     setLookAndFeel (nullptr);
 }
 
-void MirvaneEditor::setupKnob (juce::Slider& knob)
+void MirvaneEditor::setupKnob (Knob& knob)
 {
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setPopupDisplayEnabled (true, true, this, 2000);
     knob.onDragStart = [this, &knob] { heldKnob = &knob; };
     knob.onDragEnd = [this] { heldKnob = nullptr; };
+    knob.onMenu = [this, &knob] {
+        knobMenu (knob).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob).withParentComponent (this));
+    };
+    knob.onEnterValue = [this, &knob] { enterValue (knob); };
     addAndMakeVisible (knob);
 }
 
-void MirvaneEditor::bindKnob (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id)
+void MirvaneEditor::bindKnob (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id)
 {
     attachment.reset();
     attachment = std::make_unique<SliderAttachment> (processorRef.apvts, id, knob);
     knob.getProperties().set (boundParameter, id);
+    knob.setUnit (knobUnit (id));
+}
+
+juce::RangedAudioParameter& MirvaneEditor::boundTo (const Knob& knob) const
+{
+    return parameter (processorRef, knob.getProperties()[boundParameter].toString());
+}
+
+juce::PopupMenu MirvaneEditor::knobMenu (Knob& knob)
+{
+    auto& param = boundTo (knob);
+    const juce::Component::SafePointer<MirvaneEditor> editor (this);
+    const juce::Component::SafePointer<Knob> target (&knob);
+    juce::PopupMenu menu;
+    menu.addItem ("Enter value...", [editor, target] {
+        if (editor != nullptr && target != nullptr)
+            editor->enterValue (*target);
+    });
+    menu.addItem ("Reset to default", [&param] {
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.getDefaultValue());
+        param.endChangeGesture();
+    });
+    if (auto* host = getHostContext())
+        if (const auto hostMenu = host->getContextMenuForParameter (&param))
+        {
+            const auto entries = hostMenu->getEquivalentPopupMenu();
+            if (entries.containsAnyActiveItems())
+            {
+                menu.addSeparator();
+                for (juce::PopupMenu::MenuItemIterator it (entries); it.next();)
+                    menu.addItem (it.getItem());
+            }
+        }
+    return menu;
+}
+
+void MirvaneEditor::enterValue (Knob& knob)
+{
+    valueField.getProperties().set (boundParameter, knob.getProperties()[boundParameter]);
+    valueField.setJustification (juce::Justification::centred);
+    valueField.setText (knob.getTextFromValue (knob.getValue()), false);
+    const auto area = knob.getBounds();
+    valueField.setBounds (area.withSizeKeepingCentre (juce::jmin (area.getWidth(), 84), 24));
+    valueField.setVisible (true);
+    valueField.toFront (true);
+    valueField.grabKeyboardFocus();
+    valueField.selectAll();
+}
+
+void MirvaneEditor::commitTypedValue()
+{
+    if (! valueField.isVisible())
+        return;
+    valueField.setVisible (false);
+    auto& param = parameter (processorRef, valueField.getProperties()[boundParameter].toString());
+    if (const auto value = typedValue (param, valueField.getText()))
+    {
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (*value);
+        param.endChangeGesture();
+    }
 }
 
 void MirvaneEditor::setupLabel (juce::Label& label, const juce::String& text)

@@ -4,7 +4,9 @@
 #include "PresetBar.h"
 #include "look/CachedLayer.h"
 #include "look/ChoiceButtons.h"
+#include "look/Knob.h"
 #include "look/Lamp.h"
+#include "look/LeftClickOnly.h"
 #include "look/Lcd.h"
 #include "look/MirvaneLook.h"
 #include "processor/MirvaneProcessor.h"
@@ -71,8 +73,8 @@ public:
     ChoiceButtons modeButtons;
     ChoiceButtons timingButtons;
     ChoiceButtons spreadButtons;
-    std::array<juce::TextButton, 4> presetButtons;
-    juce::TextButton undoButton, redoButton;
+    std::array<LeftClickOnly<juce::TextButton>, 4> presetButtons;
+    LeftClickOnly<juce::TextButton> undoButton, redoButton;
     // The title: a click opens the window size menu.
     struct TitleButton : juce::Button
     {
@@ -83,17 +85,19 @@ public:
     juce::Label hintLabel;
     std::array<juce::TextButton, 4> pageButtons;
     EqView eqView;
-    std::array<juce::ToggleButton, 2> eqOnButtons;
+    std::array<LeftClickOnly<juce::ToggleButton>, 2> eqOnButtons;
     juce::TooltipWindow tooltipWindow { this, 700 };
-    std::array<juce::Slider, 2> delayKnobs;
-    std::array<juce::Slider, 2> repeatsKnobs;
+    std::array<Knob, 2> delayKnobs;
+    std::array<Knob, 2> repeatsKnobs;
     std::array<juce::Label, 2> delayLabels, repeatsLabels;
     std::array<Lcd, 2> lcds;
     std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
-    juce::ToggleButton linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
-    juce::ToggleButton linkShapeButton { "LINK L/R" }, stackButton { "STACK" };
+    LeftClickOnly<juce::ToggleButton> linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
+    LeftClickOnly<juce::ToggleButton> linkShapeButton { "LINK L/R" }, stackButton { "STACK" };
     Lamp syncLamp { "SYNC" }, pingPongLamp { "PING PONG" }, imagerLamp { "" };
-    juce::Slider mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
+    Knob mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
+    // The field a typed value is entered in, over its knob while it is open.
+    juce::TextEditor valueField;
     juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
     std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment;
     std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, linkShapeAttachment,
@@ -102,8 +106,20 @@ public:
 
 private:
     void paintBackground (juce::Graphics& g);
-    void setupKnob (juce::Slider& knob);
-    void bindKnob (juce::Slider& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id);
+    void setupKnob (Knob& knob);
+    void bindKnob (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id);
+    juce::RangedAudioParameter& boundTo (const Knob& knob) const;
+
+public:
+    // A knob's right-click menu: "Enter value...", "Reset to default", and the host's own
+    // entries for its parameter where the host offers them.
+    juce::PopupMenu knobMenu (Knob& knob);
+    // Opens the typed-value field over `knob`; Enter sets the text through the parameter's own
+    // text conversion as one gesture, Escape or a click elsewhere cancels.
+    void enterValue (Knob& knob);
+    void commitTypedValue();
+
+private:
     void setupLabel (juce::Label& label, const juce::String& text);
     void setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText);
     void applyPreset (int index);

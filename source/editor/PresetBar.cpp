@@ -29,6 +29,16 @@ juce::String fitted (const juce::String& text, const juce::Font& font, float wid
     return withEllipsis (fits);
 }
 
+// A name dialog opens ready for typing: its name field focused, the text selected.
+void typeStraightInto (juce::AlertWindow& dialog)
+{
+    if (auto* name = dialog.getTextEditor ("name"))
+    {
+        name->grabKeyboardFocus();
+        name->selectAll();
+    }
+}
+
 bool samePreset (const Preset& a, const Preset& b)
 {
     return a.factory == b.factory && a.name == b.name && a.category == b.category && a.file == b.file;
@@ -303,6 +313,7 @@ void PresetBar::askSaveAs()
                                                         bar->report (problem);
                                             }));
     }), true);
+    typeStraightInto (*dialog);
 }
 
 void PresetBar::askRename()
@@ -317,6 +328,7 @@ void PresetBar::askRename()
             if (const auto problem = bar->rename (dialog->getTextEditorContents ("name")); problem.isNotEmpty())
                 bar->report (problem);
     }), true);
+    typeStraightInto (*dialog);
 }
 
 void PresetBar::askDelete()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/MirvaneProcessor.h"
+#include "look/LeftClickOnly.h"
 #include "processor/presets/UserPresets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,7 @@ public:
     // Shows a problem to the user (a message box in the window); tests listen here instead.
     std::function<void (const juce::String&)> onProblem;
 
-    juce::TextButton slotA, slotB, previous, nameButton, next;
+    LeftClickOnly<juce::TextButton> slotA, slotB, previous, nameButton, next;
 
 private:
     std::vector<Preset> everyPreset (const PresetFiles::Listing& user) const;

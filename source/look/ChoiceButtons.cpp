@@ -1,6 +1,7 @@
 #include "ChoiceButtons.h"
 
 #include "Lamp.h"
+#include "LeftClickOnly.h"
 
 ChoiceButtons::ChoiceButtons (juce::RangedAudioParameter& parameter, const juce::StringArray& labels, bool isVertical)
     : attachment (parameter,
@@ -15,7 +16,7 @@ ChoiceButtons::ChoiceButtons (juce::RangedAudioParameter& parameter, const juce:
     for (int i = 0; i < labels.size(); ++i)
     {
         juce::Button* button = vertical ? static_cast<juce::Button*> (new Lamp (labels[i]))
-                                        : static_cast<juce::Button*> (new juce::TextButton (labels[i]));
+                                        : static_cast<juce::Button*> (new LeftClickOnly<juce::TextButton> (labels[i]));
         buttons.add (button);
         button->onClick = [this, i] { attachment.setValueAsCompleteGesture ((float) i); };
         if (! vertical)

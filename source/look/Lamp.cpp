@@ -28,7 +28,7 @@ void drawDarkLight (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colou
 }
 } // namespace
 
-Lamp::Lamp (const juce::String& label) : juce::Button (label) {}
+Lamp::Lamp (const juce::String& label) : LeftClickOnly<juce::Button> (label) {}
 
 void Lamp::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {

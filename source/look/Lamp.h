@@ -1,10 +1,12 @@
 #pragma once
 
+#include "LeftClickOnly.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // An LED-style switch: a square light in the look's accent with its text beside it.
-// Whether a click toggles it is up to its owner.
-class Lamp : public juce::Button
+// Whether a click toggles it is up to its owner; a right-click never does.
+class Lamp : public LeftClickOnly<juce::Button>
 {
 public:
     explicit Lamp (const juce::String& label);

@@ -72,7 +72,9 @@ void MirvaneProcessor::readHostPosition()
 {
     transport = 2;
     auto* host = getPlayHead();
-    if (host == nullptr)
+    // JUCE's standalone player has no transport: its position is never "playing", which means
+    // no position information here, not a host that stopped.
+    if (host == nullptr || wrapperType == wrapperType_Standalone)
         return;
 
     if (const auto position = host->getPosition())

@@ -20,4 +20,7 @@ enum class CurvePreset
     curveUp = 3
 };
 
+// Their names, in the order of the enumeration, as the window shows them.
+inline constexpr const char* curvePresetNames[] = { "Natural", "Linear", "Curve Down", "Curve Up" };
+
 LevelCurve makeCurvePreset (CurvePreset type);

@@ -1,6 +1,7 @@
 #include "RepeatView.h"
 
 #include "RepeatEditing.h"
+#include "engine/CurveReading.h"
 #include "processor/CurvePreset.h"
 
 #include <algorithm>
@@ -124,6 +125,14 @@ void RepeatView::mouseDown (const juce::MouseEvent& e)
     const int i = geo.nearestTap (e.position.x);
     if (i < 0)
         return;
+    if (e.mods.isPopupMenu())
+    {
+        // Inside the window, as a plug-in's menus are best kept.
+        barMenu (i).showMenuAsync (juce::PopupMenu::Options()
+                                       .withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 })
+                                       .withParentComponent (getTopLevelComponent()));
+        return;
+    }
 
     dragging = true;
     strokeOpen = true;
@@ -239,8 +248,65 @@ void RepeatView::dragLevel (int i, float v)
 
 void RepeatView::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const int i = geometry().nearestTap (e.position.x);
-    editChannel = i >= 0 && ! linked ? taps.taps[(size_t) i].outChannel : 0;
+    if (! e.mods.isPopupMenu())
+        resetDrawing (geometry().nearestTap (e.position.x));
+}
+
+juce::PopupMenu RepeatView::barMenu (int i)
+{
+    juce::PopupMenu menu;
+    if (i < 0 || i >= taps.count)
+        return menu;
+    const juce::Component::SafePointer<RepeatView> view (this);
+    const auto repeat = taps.taps[(size_t) i];
+    const bool pitch = pitchMode;
+    menu.addItem ("Reset this repeat", [view, i, repeat, pitch] {
+        if (view == nullptr || i >= view->taps.count || view->pitchMode != pitch)
+            return;
+        const auto before = view->processor.storedShapes();
+        view->editChannel = view->channelOf (i);
+        if (pitch)
+        {
+            int work[pitchSlotCount];
+            std::copy (std::begin (view->pitches[view->editChannel]), std::end (view->pitches[view->editChannel]), work);
+            work[(size_t) repeat.index] = 0;
+            view->processor.setPitch (work, view->writeChannel());
+        }
+        else
+        {
+            float work[curvePointCount];
+            std::copy (std::begin (view->curves[view->editChannel]), std::end (view->curves[view->editChannel]), work);
+            const auto plain = makeCurvePreset (CurvePreset::natural);
+            setCurvePoint (work, view->taps, i, curveValueAt (plain.data(), repeat.position));
+            view->processor.setCurve (work, view->writeChannel());
+        }
+        view->processor.shapesEdited (pitch ? "reset pitch" : "reset level", before);
+        view->refresh();
+    });
+    menu.addItem (pitch ? "Reset all pitches" : "Reset all levels", [view, i] {
+        if (view != nullptr)
+            view->resetDrawing (i);
+    });
+    if (! pitch)
+    {
+        menu.addSeparator();
+        for (int k = 0; k < (int) std::size (curvePresetNames); ++k)
+            menu.addItem (curvePresetNames[k], [view, k] {
+                if (view == nullptr)
+                    return;
+                const auto before = view->processor.storedShapes();
+                view->processor.setCurve (makeCurvePreset ((CurvePreset) k).data(), -1);
+                view->processor.shapesEdited (juce::String (curvePresetNames[k]) + " curve", before);
+                view->refresh();
+            });
+    }
+    return menu;
+}
+
+// Back to the plain drawing on this page: the channel of repeat `i`, both while linked.
+void RepeatView::resetDrawing (int i)
+{
+    editChannel = i >= 0 && i < taps.count && ! linked ? taps.taps[(size_t) i].outChannel : 0;
     const auto before = processor.storedShapes();
 
     if (pitchMode)

@@ -30,6 +30,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
+    // What a right-click on repeat `i` offers (it never draws): that repeat back to the plain
+    // drawing, the whole page back to it, and on LEVEL the ready-made curves. Each is one undo step.
+    juce::PopupMenu barMenu (int i);
+
     // The header line as painted: the hovered repeat's readout, else the timing summary.
     juce::String headerText() const;
     // The label of the pitch bubble over the hovered repeat (pitch page only).
@@ -48,6 +52,7 @@ private:
 
     // A stroke runs from mouse-down to mouse-up; the host hears of it once, at its end.
     void endStroke();
+    void resetDrawing (int i);
     void drawPitchStroke (int i, float v, const int* base);
     void dragLevel (int i, float v);
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The window's rotary knob: a slider that drags the same way whatever keys are held, except
+// Shift, which makes the drag ten times finer (the speed-dependent mode JUCE puts on Ctrl is
+// off). A right-click opens the owner's menu (`onMenu`) and never moves the value; Alt+click asks
+// the owner for a typed value (`onEnterValue`). Its value's text carries the unit (`unit`), for
+// the bubble shown while it moves.
+class Knob : public juce::Slider
+{
+public:
+    static constexpr double fineRatio = 0.1;
+
+    Knob();
+
+    std::function<void()> onMenu, onEnterValue;
+    void setUnit (const juce::String& unit);
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+private:
+    // The drag as the slider sees it: the mouse's moves since the press, Shift's a tenth as far.
+    juce::Point<float> dragged, lastMouse;
+    bool handling = false;  // a left press the slider is handling
+};

@@ -1,0 +1,180 @@
+// The controls as producers expect them from any plug-in: a right-click never edits, Shift makes
+// a drag ten times finer, a typed value is one undo step, the bubbles carry units.
+#include "OnScreen.h"
+#include "Pictures.h"
+#include "ProcessorHarness.h"
+#include "SyntheticMouse.h"
+#include "editor/MirvaneEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock stateOf (MirvaneProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+const juce::ModifierKeys rightHeld { juce::ModifierKeys::rightButtonModifier };
+
+void press (juce::Component& target, juce::ModifierKeys mods)
+{
+    const auto centre = target.getLocalBounds().getCentre().toFloat();
+    target.mouseDown (mouseEventAt (target, centre, mods));
+    target.mouseUp (mouseEventAt (target, centre, mods.withoutMouseButtons()));
+}
+
+// A drag straight up by `pixels` on a knob, with the given keys held throughout.
+void dragUp (juce::Slider& knob, float pixels, juce::ModifierKeys mods = leftHeld)
+{
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (mouseEventAt (knob, centre, mods));
+    for (float moved = 4.0f; moved <= pixels; moved += 4.0f)
+        knob.mouseDrag (mouseEventAt (knob, centre.translated (0.0f, -moved), mods));
+    knob.mouseUp (mouseEventAt (knob, centre.translated (0.0f, -pixels), mods.withoutMouseButtons()));
+}
+
+class ControlsTest : public ::testing::Test
+{
+protected:
+    ControlsTest() : h (48000.0, 512, 2, false)
+    {
+        h.set ("sync", 0.0f);
+        editor = std::make_unique<MirvaneEditor> (*h.processor);
+        editor->tick();
+    }
+
+    float value (const char* id) const { return h.processor->apvts.getRawParameterValue (id)->load(); }
+
+    ProcessorHarness h;
+    std::unique_ptr<MirvaneEditor> editor;
+};
+} // namespace
+
+// A right-click on a bar, on a switch, on the A/B and undo buttons or on a knob leaves the sound
+// (and so the saved state) as it was; the bar's menu and the knob's menu offer what they should.
+TEST_F (ControlsTest, RightClickNeverEdits)
+{
+    auto& e = *editor;
+    const auto before = stateOf (*h.processor);
+    auto& view = e.repeatView;
+    view.mouseDown (mouseEventAt (view, { view.getWidth() * 0.2f, view.getHeight() * 0.8f }, rightHeld));
+    view.mouseDrag (mouseEventAt (view, { view.getWidth() * 0.4f, view.getHeight() * 0.9f }, rightHeld));
+    view.mouseUp (mouseEventAt (view, { view.getWidth() * 0.4f, view.getHeight() * 0.9f }));
+    for (juce::Component* control : { (juce::Component*) &e.syncLamp, (juce::Component*) &e.linkTimeButton, (juce::Component*) &e.undoButton,
+                                      (juce::Component*) &e.presetBar.slotB, (juce::Component*) &e.presetBar.next })
+        press (*control, rightHeld);
+    dragUp (e.mixKnob, 40.0f, rightHeld);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_EQ (stateOf (*h.processor), before);
+    EXPECT_FALSE (h.processor->history.canUndo()) << "and no step was made";
+
+    juce::StringArray offered;
+    const auto barMenu = view.barMenu (0);
+    for (juce::PopupMenu::MenuItemIterator it (barMenu); it.next();)
+        offered.add (it.getItem().text);
+    EXPECT_EQ (offered.joinIntoString (", "), "Reset this repeat, Reset all levels, , Natural, Linear, Curve Down, Curve Up");
+    offered.clear();
+    const auto knobMenu = e.knobMenu (e.mixKnob);
+    for (juce::PopupMenu::MenuItemIterator it (knobMenu); it.next();)
+        offered.add (it.getItem().text);
+    EXPECT_EQ (offered.joinIntoString (", "), "Enter value..., Reset to default");
+
+    // The bar's reset is a step of its own.
+    LevelCurve low;
+    low.fill (0.1f);
+    h.processor->setCurve (low.data(), -1);
+    const auto lowMenu = view.barMenu (0);
+    for (juce::PopupMenu::MenuItemIterator it (lowMenu); it.next();)
+        if (it.getItem().text == "Reset this repeat")
+            it.getItem().action();
+    EXPECT_NEAR (h.processor->getCurve (0)[0], 1.0f, 1.0e-4f) << "the first repeat back at the plain drawing's level";
+    EXPECT_EQ (h.processor->history.undoName(), "reset level");
+}
+
+// Shift makes a knob's drag ten times finer; Ctrl changes nothing about it.
+TEST_F (ControlsTest, ShiftDragIsATenthOfAPlainOne)
+{
+    auto& knob = editor->mixKnob;
+    const float start = value ("mix");
+    dragUp (knob, 40.0f);
+    const float plain = value ("mix") - start;
+    ASSERT_GT (plain, 1.0f);
+    h.set ("mix", start);
+    dragUp (knob, 40.0f, shiftHeld);
+    EXPECT_NEAR (value ("mix") - start, plain * 0.1f, plain * 0.02f);
+    h.set ("mix", start);
+    dragUp (knob, 40.0f, leftHeld.withFlags (juce::ModifierKeys::ctrlModifier));
+    EXPECT_NEAR (value ("mix") - start, plain, plain * 0.02f) << "no speed-dependent mode on Ctrl";
+}
+
+// A typed value is set through the parameter's own text (units and choice names read as the host
+// reads them), as one undo step; text naming no value leaves it alone. Bubbles show units.
+TEST_F (ControlsTest, TypedValuesAndUnits)
+{
+    auto& e = *editor;
+    auto& delay = e.delayKnobs[0];
+    EXPECT_EQ (delay.getTextFromValue (delay.getValue()), "375 ms");
+    EXPECT_EQ (e.repeatsKnobs[0].getTextFromValue (e.repeatsKnobs[0].getValue()).fromLastOccurrenceOf (" ", false, false), "rep");
+    EXPECT_TRUE (e.mixKnob.getTextFromValue (e.mixKnob.getValue()).endsWith (" %"));
+
+    const struct
+    {
+        const char* typed;
+        float expected;
+    } cases[] = { { "250 ms", 250.0f }, { "  612", 612.0f }, { "fast", 612.0f }, { "", 612.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        showOnScreen (e);
+        e.enterValue (delay);
+        EXPECT_TRUE (e.valueField.isVisible());
+        e.valueField.setText (c.typed);
+        e.commitTypedValue();
+        EXPECT_FALSE (e.valueField.isVisible());
+        EXPECT_EQ (value ("timeL"), c.expected);
+    }
+    EXPECT_EQ (h.processor->history.size(), 2u) << "one step per value set";
+    h.processor->history.undo();
+    EXPECT_EQ (value ("timeL"), 250.0f);
+
+    h.set ("sync", 1.0f);
+    e.tick();
+    e.enterValue (delay);
+    savePicture (renderComponent (e).getClippedImage (delay.getBounds().expanded (30)), "knob-typed-value");
+    e.valueField.setText ("1/4");
+    e.commitTypedValue();
+    EXPECT_EQ (value ("divisionL"), 4.0f) << "a choice by its name";
+}
+
+// JUCE's standalone player reports a position that never plays: that is no position at all, so
+// the scope sweeps on transients as without a play head.
+TEST (StandalonePlayHead, ReadsAsNoPositionInformation)
+{
+    struct StoppedPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (false);
+            info.setBpm (120.0);
+            return info;
+        }
+    } playHead;
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        MirvaneProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        p.setPlayHead (&playHead);
+        p.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        EXPECT_EQ (p.transportState(), type == juce::AudioProcessor::wrapperType_Standalone ? 2 : 0);
+    }
+}
