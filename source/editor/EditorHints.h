@@ -5,8 +5,8 @@
 // The words the window guides the user with: the gesture hint of each page and the tooltips.
 namespace EditorHints
 {
-inline const char* const levelPage = "Shift: line  -  Double-click: reset";
-inline const char* const pitchPage = "Shift: line  -  Double-click: 0";
+inline const char* const levelPage = "Shift: line  -  Double-click: reset  -  Wheel: 1 dB  -  Right-click: menu";
+inline const char* const pitchPage = "Shift: line  -  Double-click: 0  -  Wheel: 1 semitone  -  Right-click: menu";
 inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shift: fine  -  Wheel: Q  -  Right-click: type";
 
 inline const char* const preEqTab = "Pre EQ: shapes what goes into the repeats (the dry is untouched)";
@@ -15,6 +15,28 @@ inline const char* const stack = "Each repeat adds its pitch to the one before (
 inline const char* const imager = "With TYPE 0, Width above 100 % also widens a mono signal (mono-compatible)";
 inline const char* const drive = "Harmonic saturation on the repeats";
 inline const char* const duck = "The dry signal pushes the echoes down while it plays";
+
+inline const char* const sync = "Delay times follow the host's tempo in note values";
+inline const char* const linkDelay = "The right delay follows the left";
+inline const char* const linkRepeats = "The right repeat count follows the left";
+inline const char* const linkShape = "The right channel plays the left channel's drawing";
+inline const char* const pingPong = "Repeats alternate between left and right";
+inline const char* const delay = "Time to each repeat (a note value while SYNC is on)";
+inline const char* const repeats = "How many repeats the tail has, 1 to 64";
+inline const char* const color = "Blends each repeat toward another character: Tape's, or in Tape mode the clean sound";
+inline const char* const width = "Stereo width of the repeats, mono to extra wide";
+inline const char* const mix = "Dry against repeats";
+inline const char* const eqOn = "Switches this equaliser in or out";
+inline const char* const modes[] = { "Tape: repeats that darken with every pass, with wow and flutter",
+                                     "Analog: repeats that darken and thin with every pass",
+                                     "Digital: clean repeats, every one like the first" };
+inline const char* const timings[] = { "Straight note values", "Dotted note values (x 1.5)", "Triplet note values (x 2/3)" };
+inline const char* const spreads[] = { "TYPE 0: both sides together",
+                                       "TYPE 1: the sides 10 ms apart",
+                                       "TYPE 2: the sides 20 ms apart" };
+inline const char* const curvePresets[] = { "Natural: an even fade to silence", "Linear: a straight fall in level",
+                                            "Curve Down: falls fast, then lingers", "Curve Up: holds, then falls away" };
+inline const char* const title = "Window size";
 
 // Pages 0 LEVEL, 1 PITCH, 2 PRE EQ, 3 POST EQ.
 inline juce::String forPage (int page)

@@ -168,6 +168,29 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     syncAttachment = std::make_unique<ButtonAttachment> (p.apvts, "sync", syncLamp);
     pingPongAttachment = std::make_unique<ButtonAttachment> (p.apvts, "pingPong", pingPongLamp);
 
+    const auto lines = [] (const auto& texts) { return juce::StringArray (std::begin (texts), (int) std::size (texts)); };
+    modeButtons.setTooltips (lines (EditorHints::modes));
+    timingButtons.setTooltips (lines (EditorHints::timings));
+    spreadButtons.setTooltips (lines (EditorHints::spreads));
+    for (size_t i = 0; i < presetButtons.size(); ++i)
+        presetButtons[i].setTooltip (EditorHints::curvePresets[i]);
+    syncLamp.setTooltip (EditorHints::sync);
+    pingPongLamp.setTooltip (EditorHints::pingPong);
+    linkTimeButton.setTooltip (EditorHints::linkDelay);
+    linkFeedbackButton.setTooltip (EditorHints::linkRepeats);
+    linkShapeButton.setTooltip (EditorHints::linkShape);
+    for (auto& button : eqOnButtons)
+        button.setTooltip (EditorHints::eqOn);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        delayKnobs[i].setTooltip (EditorHints::delay);
+        repeatsKnobs[i].setTooltip (EditorHints::repeats);
+    }
+    colorKnob.setTooltip (EditorHints::color);
+    widthKnob.setTooltip (EditorHints::width);
+    mixKnob.setTooltip (EditorHints::mix);
+    titleButton.setTooltip (EditorHints::title);
+
     titleButton.onClick = [this] {
         sizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&titleButton));
     };
@@ -202,6 +225,14 @@ void MirvaneEditor::setupKnob (Knob& knob)
         knobMenu (knob).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob).withParentComponent (this));
     };
     knob.onEnterValue = [this, &knob] { enterValue (knob); };
+    // A burst of wheel notches is one undo step, as in the EQ view.
+    knob.onWheel = [this, &knob] (double value) {
+        auto& param = boundTo (knob);
+        const EditHistory::ScopedStep step (processorRef.history, param.getName (64), true);
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.convertTo0to1 ((float) value));
+        param.endChangeGesture();
+    };
     addAndMakeVisible (knob);
 }
 

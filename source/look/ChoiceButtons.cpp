@@ -28,6 +28,13 @@ ChoiceButtons::ChoiceButtons (juce::RangedAudioParameter& parameter, const juce:
     attachment.sendInitialUpdate();
 }
 
+void ChoiceButtons::setTooltips (const juce::StringArray& lines)
+{
+    for (int i = 0; i < buttons.size() && i < lines.size(); ++i)
+        if (auto* tip = dynamic_cast<juce::SettableTooltipClient*> (buttons[i]))
+            tip->setTooltip (lines[i]);
+}
+
 void ChoiceButtons::resized()
 {
     const int n = buttons.size();

@@ -12,6 +12,8 @@ public:
     ChoiceButtons (juce::RangedAudioParameter& parameter, const juce::StringArray& labels, bool vertical);
 
     void resized() override;
+    // One line per button, in their order.
+    void setTooltips (const juce::StringArray& lines);
 
     juce::OwnedArray<juce::Button> buttons;
 

@@ -8,7 +8,10 @@
 // Shift, which makes the drag ten times finer (the speed-dependent mode JUCE puts on Ctrl is
 // off). A right-click opens the owner's menu (`onMenu`) and never moves the value; Alt+click asks
 // the owner for a typed value (`onEnterValue`). Its value's text carries the unit (`unit`), for
-// the bubble shown while it moves.
+// the bubble shown while it moves. One wheel notch moves it 1 % of its travel, or one step of
+// a stepped parameter (a tenth of either with Shift, never less than one step); the owner sets
+// the value a notch asks for (`onWheel`), so that it reaches the host as a gesture and a burst of
+// notches can be one undo step.
 class Knob : public juce::Slider
 {
 public:
@@ -17,11 +20,13 @@ public:
     Knob();
 
     std::function<void()> onMenu, onEnterValue;
+    std::function<void (double value)> onWheel;
     void setUnit (const juce::String& unit);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
     // The drag as the slider sees it: the mouse's moves since the press, Shift's a tenth as far.

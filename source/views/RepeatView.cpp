@@ -5,6 +5,7 @@
 #include "processor/CurvePreset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace
@@ -250,6 +251,41 @@ void RepeatView::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (! e.mods.isPopupMenu())
         resetDrawing (geometry().nearestTap (e.position.x));
+}
+
+void RepeatView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const float delta = wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX;
+    const int i = geometry().nearestTap (e.position.x);
+    if (delta == 0.0f || i < 0 || dragging)
+        return;
+    const int direction = (delta > 0.0f) != wheel.isReversed ? 1 : -1;
+    const auto repeat = taps.taps[(size_t) i];
+    editChannel = channelOf (i);
+    const auto before = processor.storedShapes();
+    const EditHistory::ScopedStep step (processor.history, pitchMode ? "pitch wheel" : "level wheel", true);
+    if (pitchMode)
+    {
+        int work[pitchSlotCount];
+        std::copy (std::begin (pitches[editChannel]), std::end (pitches[editChannel]), work);
+        auto& semitones = work[(size_t) repeat.index];
+        semitones = juce::jlimit (minPitchStep, maxPitchStep, semitones + direction);
+        processor.setPitch (work, writeChannel());
+    }
+    else
+    {
+        constexpr float quietest = 0.001f;  // -60 dB: from silence the wheel starts here
+        const float db = (e.mods.isShiftDown() ? 0.1f : 1.0f) * (float) direction;
+        float work[curvePointCount];
+        std::copy (std::begin (curves[editChannel]), std::end (curves[editChannel]), work);
+        const float level = std::max (quietest, curveValueAt (work, repeat.position));
+        const float moved = level * std::pow (10.0f, db / 20.0f);
+        setCurvePoint (work, taps, i, moved < quietest ? 0.0f : std::min (1.0f, moved));
+        processor.setCurve (work, writeChannel());
+    }
+    processor.shapesEdited (pitchMode ? "pitch wheel" : "level wheel", before);
+    hoverIndex = i;
+    refresh();
 }
 
 juce::PopupMenu RepeatView::barMenu (int i)

@@ -28,6 +28,9 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    // Over a bar: 1 dB a notch on LEVEL (a tenth with Shift), one semitone on PITCH; a burst of
+    // notches within half a second is one undo step.
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
 
     // What a right-click on repeat `i` offers (it never draws): that repeat back to the plain

@@ -178,3 +178,39 @@ TEST (StandalonePlayHead, ReadsAsNoPositionInformation)
         EXPECT_EQ (p.transportState(), type == juce::AudioProcessor::wrapperType_Standalone ? 2 : 0);
     }
 }
+
+// One wheel notch: 1 % of a continuous knob's travel (a tenth with Shift), one step of a stepped
+// one; over a bar 1 dB on LEVEL, one semitone on PITCH. A burst of notches is one undo step.
+TEST_F (ControlsTest, WheelNotches)
+{
+    auto& e = *editor;
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 0.2f;
+    const auto turn = [&notch] (juce::Component& target, juce::ModifierKeys mods = {}) {
+        target.mouseWheelMove (mouseEventAt (target, target.getLocalBounds().getCentre().toFloat(), mods), notch);
+    };
+    const float mix = value ("mix");
+    turn (e.mixKnob);
+    EXPECT_NEAR (value ("mix"), mix + 1.0f, 1.0e-3f);
+    turn (e.mixKnob, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (value ("mix"), mix + 1.1f, 1.0e-3f);
+    EXPECT_EQ (h.processor->history.size(), 1u) << "the burst is one step";
+    const float repeats = value ("repeatsL");
+    turn (e.repeatsKnobs[0]);
+    EXPECT_EQ (value ("repeatsL"), repeats + 1.0f);
+
+    auto& view = e.repeatView;
+    const auto atFirstBar = mouseEventAt (view, { view.getWidth() * 0.0f + 60.0f, view.getHeight() * 0.5f });
+    const float level = h.processor->getCurve (0)[0];
+    notch.deltaY = -0.2f;
+    view.mouseWheelMove (atFirstBar, notch);
+    view.mouseWheelMove (atFirstBar, notch);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (h.processor->getCurve (0)[0] / level), -2.0f, 0.01f);
+    e.setPage (1);
+    view.mouseWheelMove (atFirstBar, notch);
+    EXPECT_EQ (h.processor->getPitch (0)[0], -1);
+    h.processor->history.undo();
+    EXPECT_EQ (h.processor->getPitch (0)[0], 0);
+    h.processor->history.undo();
+    EXPECT_NEAR (h.processor->getCurve (0)[0], level, 1.0e-5f) << "both notches undone together";
+}
