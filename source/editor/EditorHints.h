@@ -5,8 +5,8 @@
 // The words the window guides the user with: the gesture hint of each page and the tooltips.
 namespace EditorHints
 {
-inline const char* const levelPage = "Shift: line  -  Double-click: reset  -  Wheel: 1 dB  -  Right-click: menu";
-inline const char* const pitchPage = "Shift: line  -  Double-click: 0  -  Wheel: 1 semitone  -  Right-click: menu";
+inline const char* const levelPage = "Shift: line  -  Double-click: reset";
+inline const char* const pitchPage = "Shift: line  -  Double-click: 0";
 inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shift: fine  -  Wheel: Q  -  Right-click: type";
 
 inline const char* const preEqTab = "Pre EQ: shapes what goes into the repeats (the dry is untouched)";

@@ -130,6 +130,14 @@ private:
     void updateHistoryButtons();
     void applyScale();
     juce::Rectangle<int> screenArea() const;
+    juce::Point<int> windowChrome() const;
+    bool ownsItsWindow() const;
+public:
+    // Per tick: a standalone window is kept inside its screen (hosts place their own).
+    void keepWindowOnScreen();
+private:
+    juce::Rectangle<int> lastWindowArea;
+    juce::Point<int> appliedChrome;
     juce::Point<int> layoutSize() const { return { getWidth(), getHeight() }; }  // the window at 100 %
 
     int page = 0;

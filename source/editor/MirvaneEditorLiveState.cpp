@@ -62,6 +62,7 @@ void MirvaneEditor::tick()
     scopeView.update (timing);
     updateHistoryButtons();
     presetBar.refresh();
+    keepWindowOnScreen();
 }
 
 // While a LINK switch is on the right channel follows the left; each correction reaches the

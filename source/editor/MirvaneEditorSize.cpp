@@ -22,9 +22,58 @@ juce::Rectangle<int> MirvaneEditor::screenArea() const
     return display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1 << 15, 1 << 15);
 }
 
+// A plug-in's window belongs to its host (the wrappers hold the editor in a child window of the
+// host's); only the Standalone's, or a window a test makes, is the editor's own to fit and move.
+bool MirvaneEditor::ownsItsWindow() const
+{
+    return processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone
+        || processorRef.wrapperType == juce::AudioProcessor::wrapperType_Undefined;
+}
+
+// What the window around the editor adds, where the editor is not the window itself (the
+// Standalone's title bar, its options bar and its frame); nothing inside a host's window.
+juce::Point<int> MirvaneEditor::windowChrome() const
+{
+    const auto* top = getTopLevelComponent();
+    if (top == this || ! ownsItsWindow())
+        return {};
+    const auto editorArea = top->getLocalArea (this, getLocalBounds());
+    juce::Point<int> chrome { top->getWidth() - editorArea.getWidth(), top->getHeight() - editorArea.getHeight() };
+    if (const auto* peer = top->getPeer())
+    {
+        const auto frame = peer->getFrameSize();
+        chrome += { frame.getLeftAndRight(), frame.getTopAndBottom() };
+    }
+    return chrome;
+}
+
+// A standalone window that hangs off its screen (placed there, or grown past it) is moved back
+// inside it, title bar first; a host places its own windows.
+void MirvaneEditor::keepWindowOnScreen()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this || ! top->isOnDesktop() || ! ownsItsWindow())
+        return;
+    // Placed in a window since the size was chosen: the window's own parts count too.
+    if (windowChrome() != appliedChrome)
+        applyScale();
+    const auto* peer = top->getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSize() : juce::BorderSize<int>();
+    const auto window = frame.addedTo (top->getScreenBounds());
+    if (window == lastWindowArea)
+        return;
+    const auto area = screenArea();
+    auto inside = window.constrainedWithin (area);
+    inside.setY (juce::jmax (area.getY(), juce::jmin (inside.getY(), area.getBottom() - window.getHeight())));
+    if (inside.getPosition() != window.getPosition())
+        top->setTopLeftPosition (top->getPosition() + (inside.getPosition() - window.getPosition()));
+    lastWindowArea = frame.addedTo (top->getScreenBounds());
+}
+
 void MirvaneEditor::applyScale()
 {
-    shownSize = WindowScale::fitting (chosenSize, hostScale, layoutSize(), screenArea());
+    appliedChrome = windowChrome();
+    shownSize = WindowScale::fitting (chosenSize, hostScale, layoutSize(), screenArea(), appliedChrome);
     titleButton.setTooltip ("Window size: " + WindowScale::label (shownSize) + " (click to change)");
     const float scale = hostScale * shownSize;
     if (getTransform() != juce::AffineTransform::scale (scale))
@@ -49,7 +98,7 @@ juce::PopupMenu MirvaneEditor::sizeMenu()
     const juce::Component::SafePointer<MirvaneEditor> editor (this);
     for (float step : WindowScale::steps)
     {
-        const bool fits = WindowScale::fits (step, hostScale, layoutSize(), area);
+        const bool fits = WindowScale::fits (step, hostScale, layoutSize(), area, windowChrome());
         const auto text = WindowScale::label (step) + (fits ? juce::String() : juce::String ("  (larger than this screen)"));
         menu.addItem (text, fits, juce::approximatelyEqual (step, shownSize), [editor, step] {
             if (editor != nullptr)

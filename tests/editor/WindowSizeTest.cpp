@@ -247,3 +247,37 @@ TEST_F (WindowSizeTest, DrawnCrispAtTwiceTheSize)
     EXPECT_GT (perRowNormal, 5.0);
     EXPECT_LT (perRowLarge, 1.4 * perRowNormal);
 }
+
+// In a window of its own (the Standalone's, with a title bar), the whole window must fit: the
+// size allows for the title bar, and a window placed above the screen's top comes back inside.
+TEST_F (WindowSizeTest, AStandaloneWindowStaysOnItsScreen)
+{
+    ProcessorHarness h (48000.0, 512, 2, false);
+    MirvaneEditor editor (*h.processor);
+    editor.screen = [] { return juce::Rectangle<int> (0, 0, 1366, 768); };
+    // As the Standalone does: the editor inside a holder the window's size follows.
+    juce::Component holder;
+    holder.addAndMakeVisible (editor);
+    const auto follow = [&] {
+        const auto drawn = editor.getLocalBounds().transformedBy (editor.getTransform());
+        holder.setSize (drawn.getWidth(), drawn.getHeight());
+    };
+    follow();
+    juce::DocumentWindow window ("Mirvane", Palette::background, 0, false);
+    window.setUsingNativeTitleBar (false);
+    window.setTitleBarHeight (30);
+    window.setContentNonOwned (&holder, true);
+    window.setTopLeftPosition (0, -20);
+    allowWindowsOnTheVirtualDisplay();
+    window.addToDesktop();
+    window.setVisible (true);
+    editor.tick();
+    EXPECT_EQ (editor.windowSize(), 0.75f) << "750 and a 30-pixel title bar need more than 768";
+    follow();
+    editor.tick();
+    const auto inWindow = window.getScreenBounds();
+    EXPECT_GE (inWindow.getY(), 0) << "the title bar on the screen";
+    EXPECT_LE (inWindow.getBottom(), 768);
+    window.clearContentComponent();
+    holder.removeChildComponent (&editor);
+}

@@ -12,9 +12,14 @@ int ignoreXError (Display*, XErrorEvent*)
 }
 } // namespace
 
-void showOnScreen (juce::Component& component)
+void allowWindowsOnTheVirtualDisplay()
 {
     XSetErrorHandler (ignoreXError);
+}
+
+void showOnScreen (juce::Component& component)
+{
+    allowWindowsOnTheVirtualDisplay();
     component.setVisible (true);
     component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
 }
