@@ -6,6 +6,7 @@
 //                                  editor-pre-eq.png and editor-post-eq.png
 #include "editor/MirvaneEditor.h"
 #include "look/Typefaces.h"
+#include "DrumLoop.h"
 #include "OnScreen.h"
 
 #include <cmath>
@@ -15,35 +16,11 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double twoPi = 6.283185307179586;
 
 void set (MirvaneProcessor& p, const juce::String& id, float plain)
 {
     auto* parameter = p.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-// Two bars of a 120 BPM loop, made here: kick on the beats, snare on two and four, closed
-// hats on the eighths.
-juce::AudioBuffer<float> drumLoop()
-{
-    const int beat = (int) (sampleRate * 0.5);
-    juce::AudioBuffer<float> loop (2, beat * 8);
-    loop.clear();
-    juce::Random random (7);
-    for (int b = 0; b < 8; ++b)
-        for (int i = 0; i < beat; ++i)
-        {
-            const double t = i / sampleRate;
-            float x = (float) (0.9 * std::exp (-t * 18.0) * std::sin (twoPi * (50.0 + 90.0 * std::exp (-t * 40.0)) * t));
-            if (b % 2 == 1)
-                x += (float) (0.5 * std::exp (-t * 25.0)) * (random.nextFloat() * 2.0f - 1.0f);
-            const double hatT = i < beat / 2 ? t : t - 0.25;
-            x += (float) (0.12 * std::exp (-hatT * 120.0)) * (random.nextFloat() * 2.0f - 1.0f);
-            for (int c = 0; c < 2; ++c)
-                loop.setSample (c, b * beat + i, x * (c == 0 ? 1.0f : 0.92f));
-        }
-    return loop;
 }
 
 void drawTail (MirvaneProcessor& p)
@@ -113,7 +90,7 @@ int main (int argc, char** argv)
     MirvaneEditor editor (processor);
     // On the screen, as a host shows it: the spectrum is analysed only for a window that shows.
     showOnScreen (editor);
-    const auto loop = drumLoop();
+    const auto loop = drumLoop (sampleRate, 1.0f, 0.92f);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     const char* names[] = { "editor-level", "editor-pitch", "editor-pre-eq", "editor-post-eq" };

@@ -1,6 +1,7 @@
 // Every factory preset listened to through the real processor at 120 BPM: a click (where its
 // echoes fall and how its tail ends), a drum loop and a plucked phrase (how loud it is against
 // the dry while the input plays, and how high it peaks).
+#include "DrumLoop.h"
 #include "Loudness.h"
 #include "ProcessorHarness.h"
 #include "processor/presets/FactoryBank.h"
@@ -17,28 +18,6 @@ constexpr double rate = 48000.0;
 constexpr double bpm = 120.0;
 constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
 
-// Two bars at 120 BPM: kick on the beats, snare on two and four, closed hats on the eighths.
-juce::AudioBuffer<float> drumLoop()
-{
-    const int beat = (int) (rate * 60.0 / bpm);
-    juce::AudioBuffer<float> loop (2, beat * 8);
-    loop.clear();
-    juce::Random random (7);
-    for (int b = 0; b < 8; ++b)
-        for (int i = 0; i < beat; ++i)
-        {
-            const double t = i / rate;
-            float x = (float) (0.9 * std::exp (-t * 18.0) * std::sin (twoPi * (50.0 + 90.0 * std::exp (-t * 40.0)) * t));
-            if (b % 2 == 1)
-                x += (float) (0.5 * std::exp (-t * 25.0)) * (random.nextFloat() * 2.0f - 1.0f);
-            const double hatT = i < beat / 2 ? t : t - 0.25;
-            x += (float) (0.12 * std::exp (-hatT * 120.0)) * (random.nextFloat() * 2.0f - 1.0f);
-            for (int c = 0; c < 2; ++c)
-                loop.setSample (c, b * beat + i, 0.7f * x);
-        }
-    return loop;
-}
-
 // A plucked phrase: eight decaying notes of a minor arpeggio, one every eighth.
 juce::AudioBuffer<float> pluckedPhrase()
 {
@@ -54,7 +33,7 @@ juce::AudioBuffer<float> pluckedPhrase()
             for (int c = 0; c < 2; ++c)
                 phrase.addSample (c, n * eighth + i, v);
         }
-    return phrase.getNumSamples() > 0 ? phrase : phrase;
+    return phrase;
 }
 
 double delayMs (const juce::XmlElement& sound, const char* side)
@@ -94,7 +73,7 @@ Listening listen (const Preset& preset)
     Listening heard;
     for (int which = 0; which < 2; ++which)
     {
-        const auto input = which == 0 ? drumLoop() : pluckedPhrase();
+        const auto input = which == 0 ? drumLoop (rate, 0.7f) : pluckedPhrase();
         const auto output = play (preset, input, 0);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < output.getNumSamples(); ++i)
@@ -182,7 +161,9 @@ TEST (FactoryBank, EveryPresetSoundsAsItsNameSays)
         EXPECT_LE (offGrid, 2.0 + spreadMs) << "first echoes at " << h.firstEchoMs[0] << " and " << h.firstEchoMs[1] << " ms, grid " << grid << " ms";
         EXPECT_FALSE (p.description.isEmpty());
         if (! p.stopsByDesign)
+        {
             EXPECT_LE (h.lastBelowLoudestDb, -40.0);
+        }
     }
     std::printf ("median: drums %.1f LU, pluck %.1f LU against the dry\n", drumsMedian, pluckMedian);
 }
