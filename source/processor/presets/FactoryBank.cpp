@@ -193,7 +193,7 @@ std::vector<Preset> makeBank()
     bank.push_back (sound ("Space", "Mono Safe Wide", "Wide echoes that keep their level when the mix is summed to mono.",
                            synced (digital, d8, dotted, 9, 33, { { "width", 150 }, { "imager", 1 } }), fadeTo (-42)));
     bank.push_back (sound ("Space", "Short Room", "Short, wide early reflections: a room, not an echo.",
-                           free (digital, 45, 6, 28, { { "linkTime", 0 }, { "timeR", 62 }, { "width", 160 }, { "imager", 1 } }), natural));
+                           free (digital, 45, 10, 28, { { "linkTime", 0 }, { "timeR", 62 }, { "width", 160 }, { "imager", 1 } }), fadeTo (-48)));
     bank.push_back (sound ("Space", "Ducked Vocal", "Dotted quarters that wait while the voice sings.",
                            synced (tape, d4, dotted, 8, 32, { { "duck", 70 }, { "color", 20 } }) + band ("post", 1, highCut, 6000), fadeTo (-42)));
     bank.push_back (sound ("Space", "Ducked Lead", "Dotted eighths for a guitar or synth lead, ducked under the playing.",

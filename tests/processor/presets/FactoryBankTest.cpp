@@ -36,12 +36,22 @@ juce::AudioBuffer<float> pluckedPhrase()
     return phrase;
 }
 
-double delayMs (const juce::XmlElement& sound, const char* side)
+// A preset's setting; where it names one twice, the later stands, as it does when loaded.
+double setting (const juce::XmlElement& sound, const juce::String& id, double fallback)
 {
-    const auto value = [&] (const juce::String& id, double fallback) {
-        const auto* param = sound.getChildByAttribute ("id", id);
-        return param != nullptr ? param->getDoubleAttribute ("value", fallback) : fallback;
-    };
+    double value = fallback;
+    for (const auto* param : sound.getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == id)
+            value = param->getDoubleAttribute ("value", fallback);
+    return value;
+}
+
+// A side's delay and repeat count as the preset promises them: the right side follows the left
+// while its LINK is on, as it is unless the preset says otherwise.
+double delayMs (const juce::XmlElement& sound, const char* requestedSide)
+{
+    const auto value = [&] (const juce::String& id, double fallback) { return setting (sound, id, fallback); };
+    const char* side = value ("linkTime", 1.0) > 0.5 ? "L" : requestedSide;
     if (value ("sync", 1.0) < 0.5)
         return value (juce::String ("time") + side, 375.0);
     const double beats[] { 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
@@ -84,7 +94,7 @@ Listening listen (const Preset& preset)
                                                                     output.getMagnitude (0, output.getNumSamples()) / input.getMagnitude (0, input.getNumSamples())));
     }
 
-    // A click, then 20 s of nothing: each repeat's peak on the left, from the repeat's place.
+    // A click, then 20 s of nothing.
     const int clickAt = (int) (0.1 * rate);
     juce::AudioBuffer<float> click (2, clickAt + 1);
     click.clear();
@@ -105,21 +115,29 @@ Listening listen (const Preset& preset)
                 break;
             }
     }
-    const auto* left = response.getReadPointer (0);
-    const double delay = delayMs (preset.sound, "L");
-    const auto* repeatsParam = preset.sound.getChildByAttribute ("id", "repeatsL");
-    const int repeats = repeatsParam != nullptr ? repeatsParam->getIntAttribute ("value") : 7;
-    std::vector<double> echo;
-    for (int k = 1; k <= repeats; ++k)
+    // The tail: the last repeat (of the side that rings longest) against the loudest echo, on
+    // either side and within half the shorter delay of the last repeat's place (ping-pong, time
+    // spread and width move repeats between and along the sides).
+    double lastMs = 0.0, shortestMs = 1.0e9;
+    for (const char* side : { "L", "R" })
     {
-        const int from = clickAt + (int) ((k * delay - 3.0) * rate / 1000.0), to = from + (int) (0.03 * rate);
-        float peak = 0.0f;
-        for (int i = std::max (from, clickAt + 48); i < std::min (to, response.getNumSamples()); ++i)
-            peak = std::max (peak, std::abs (left[i]));
-        echo.push_back (peak);
+        const double delay = delayMs (preset.sound, side);
+        const char* countSide = setting (preset.sound, "linkFeedback", 1.0) > 0.5 ? "L" : side;
+        lastMs = std::max (lastMs, delay * setting (preset.sound, juce::String ("repeats") + countSide, 7.0));
+        shortestMs = std::min (shortestMs, delay);
     }
-    const double loudest = *std::max_element (echo.begin(), echo.end());
-    heard.lastBelowLoudestDb = juce::Decibels::gainToDecibels (echo.back() / loudest, -200.0);
+    const auto peakBetween = [&] (double fromMs, double toMs) {
+        float peak = 0.0f;
+        const int from = std::max (clickAt + 48, clickAt + (int) (fromMs * rate / 1000.0));
+        const int to = std::min (response.getNumSamples(), clickAt + (int) (toMs * rate / 1000.0));
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < to; ++i)
+                peak = std::max (peak, std::abs (response.getSample (c, i)));
+        return peak;
+    };
+    const float loudest = peakBetween (0.0, lastMs + shortestMs);
+    const float last = peakBetween (lastMs - 0.5 * shortestMs, lastMs + 0.5 * shortestMs);
+    heard.lastBelowLoudestDb = juce::Decibels::gainToDecibels (last / loudest, -200.0f);
     return heard;
 }
 } // namespace
@@ -155,8 +173,7 @@ TEST (FactoryBank, EveryPresetSoundsAsItsNameSays)
         EXPECT_NEAR (h.drumsLu, drumsMedian, 2.5);
         EXPECT_NEAR (h.pluckLu, pluckMedian, 2.5);
         EXPECT_LE (h.peakOverInputDb, 1.0);
-        const auto* spread = p.sound.getChildByAttribute ("id", "spread");
-        const double spreadMs = spread != nullptr ? 10.0 * spread->getIntAttribute ("value") : 0.0;  // the sides' offset by design
+        const double spreadMs = 10.0 * setting (p.sound, "spread", 0.0);  // the sides' offset by design
         const double offGrid = std::min (std::abs (std::remainder (h.firstEchoMs[0], grid)), std::abs (std::remainder (h.firstEchoMs[1], grid)));
         EXPECT_LE (offGrid, 2.0 + spreadMs) << "first echoes at " << h.firstEchoMs[0] << " and " << h.firstEchoMs[1] << " ms, grid " << grid << " ms";
         EXPECT_FALSE (p.description.isEmpty());
