@@ -45,6 +45,8 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
       eqView (p)
 {
     setLookAndFeel (&look);
+    // Tab walks the knobs and switches of this window in reading order, and no further.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     addChildComponent (valueField);
     valueField.onReturnKey = [this] { commitTypedValue(); };
     valueField.onEscapeKey = [this] { valueField.setVisible (false); };
@@ -225,10 +227,10 @@ void MirvaneEditor::setupKnob (Knob& knob)
         knobMenu (knob).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob).withParentComponent (this));
     };
     knob.onEnterValue = [this, &knob] { enterValue (knob); };
-    // A burst of wheel notches is one undo step, as in the EQ view.
-    knob.onWheel = [this, &knob] (double value) {
+    // A wheel notch or a key: one gesture; a burst of notches is one undo step, as in the EQ view.
+    knob.onStep = [this, &knob] (double value, bool burst) {
         auto& param = boundTo (knob);
-        const EditHistory::ScopedStep step (processorRef.history, param.getName (64), true);
+        const EditHistory::ScopedStep step (processorRef.history, param.getName (64), burst);
         param.beginChangeGesture();
         param.setValueNotifyingHost (param.convertTo0to1 ((float) value));
         param.endChangeGesture();

@@ -1,11 +1,14 @@
 #include "Knob.h"
 
+#include "FocusRing.h"
+
 Knob::Knob()
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setVelocityModeParameters (1.0, 1, 0.0, false);
     setPopupMenuEnabled (false);
+    setWantsKeyboardFocus (true);
 }
 
 void Knob::setUnit (const juce::String& unit)
@@ -50,32 +53,80 @@ void Knob::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e.withNewPosition (dragged));
 }
 
+double Knob::stepped (double notches, bool fine)
+{
+    const auto range = getRange();
+    const double interval = getInterval();
+    constexpr double travelPerNotch = 0.01, mostSteps = 100.0;
+    const bool isStepped = interval > 0.0 && range.getLength() / interval <= mostSteps;
+
+    double target;
+    if (isStepped)
+        target = getValue() + notches * interval;
+    else
+        target = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue())
+                                                                         + notches * travelPerNotch * (fine ? fineRatio : 1.0)));
+    // A notch always moves a quantised value by at least its step.
+    if (interval > 0.0 && std::abs (target - getValue()) < interval)
+        target = getValue() + (notches > 0.0 ? interval : -interval);
+    return range.clipValue (target);
+}
+
+void Knob::step (double target, bool burst)
+{
+    if (target == getValue())
+        return;
+    if (onStep != nullptr)
+        onStep (target, burst);
+    else
+        setValue (target, juce::sendNotificationSync);
+}
+
 void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const float delta = wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX;
     if (delta == 0.0f || ! isEnabled())
         return;
     const double direction = (delta > 0.0f) != wheel.isReversed ? 1.0 : -1.0;
-    const auto range = getRange();
-    const double interval = getInterval();
-    constexpr double travelPerNotch = 0.01, mostSteps = 100.0;
-    const bool stepped = interval > 0.0 && range.getLength() / interval <= mostSteps;
-    const double fine = e.mods.isShiftDown() ? fineRatio : 1.0;
+    step (stepped (direction, e.mods.isShiftDown()), true);
+}
 
-    double target;
-    if (stepped)
-        target = getValue() + direction * interval;
+bool Knob::keyPressed (const juce::KeyPress& key)
+{
+    if (! isEnabled())
+        return false;
+    const int code = key.getKeyCode();
+    const bool fine = key.getModifiers().isShiftDown();
+    constexpr double pageNotches = 10.0;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        step (stepped (1.0, fine), false);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        step (stepped (-1.0, fine), false);
+    else if (code == juce::KeyPress::pageUpKey)
+        step (stepped (pageNotches, fine), false);
+    else if (code == juce::KeyPress::pageDownKey)
+        step (stepped (-pageNotches, fine), false);
+    else if (code == juce::KeyPress::homeKey)
+        step (getMinimum(), false);
+    else if (code == juce::KeyPress::endKey)
+        step (getMaximum(), false);
     else
-        target = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue()) + direction * travelPerNotch * fine));
-    // A notch always moves a stepped or finely quantised value by at least its step.
-    if (interval > 0.0 && std::abs (target - getValue()) < interval)
-        target = getValue() + direction * interval;
-    target = range.clipValue (target);
-    if (target == getValue())
-        return;
+        return false;
+    return true;
+}
 
-    if (onWheel != nullptr)
-        onWheel (target);
-    else
-        setValue (target, juce::sendNotificationSync);
+void Knob::focusGained (juce::Component::FocusChangeType cause)
+{
+    getProperties().set ("focusRing", showsFocusRing (cause));
+    repaint();
+}
+
+void Knob::focusLost (juce::Component::FocusChangeType)
+{
+    repaint();
+}
+
+void Knob::paintOverChildren (juce::Graphics& g)
+{
+    paintFocusRing (g, *this);
 }

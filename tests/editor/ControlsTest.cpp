@@ -214,3 +214,42 @@ TEST_F (ControlsTest, WheelNotches)
     h.processor->history.undo();
     EXPECT_NEAR (h.processor->getCurve (0)[0], level, 1.0e-5f) << "both notches undone together";
 }
+
+// The keyboard: Tab walks the window's knobs and switches, arrows step a focused knob (Page ten
+// times as far, Home and End to its ends), Space presses a focused switch; each key change is a
+// step of the history; a key the window has no use for goes on to the host.
+TEST_F (ControlsTest, KeysWalkAndStepTheControls)
+{
+    auto& e = *editor;
+    showOnScreen (e);
+    auto& repeats = e.repeatsKnobs[0];
+    repeats.grabKeyboardFocus();
+    ASSERT_TRUE (repeats.hasKeyboardFocus (false));
+    savePicture (renderComponent (e).getClippedImage (repeats.getBounds().expanded (20)), "knob-focus-ring");
+    const float start = value ("repeatsL");
+    const struct
+    {
+        int key;
+        float expected;
+    } keys[] = { { juce::KeyPress::upKey, start + 1.0f }, { juce::KeyPress::pageUpKey, start + 11.0f },
+                 { juce::KeyPress::endKey, 64.0f }, { juce::KeyPress::homeKey, 1.0f }, { juce::KeyPress::downKey, 1.0f } };
+    for (const auto& k : keys)
+    {
+        EXPECT_TRUE (repeats.keyPressed (juce::KeyPress (k.key)));
+        EXPECT_EQ (value ("repeatsL"), k.expected) << k.key;
+    }
+    EXPECT_EQ (h.processor->history.size(), 4u) << "a step for each key that moved it";
+    EXPECT_FALSE (repeats.keyPressed (juce::KeyPress ('q'))) << "left to the host";
+
+    repeats.moveKeyboardFocusToSibling (true);
+    auto* next = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (next, nullptr);
+    EXPECT_NE (next, &repeats);
+    EXPECT_TRUE (next == &e || e.isParentOf (next)) << "Tab stays in the window";
+
+    const float sync = value ("sync");
+    e.syncLamp.grabKeyboardFocus();
+    EXPECT_TRUE (e.syncLamp.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);  // a button's click comes as a message
+    EXPECT_NE (value ("sync"), sync);
+}
