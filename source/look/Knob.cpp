@@ -130,3 +130,8 @@ void Knob::paintOverChildren (juce::Graphics& g)
 {
     paintFocusRing (g, *this);
 }
+
+juce::String Knob::getTooltip()
+{
+    return getCurrentPopupDisplay() != nullptr ? juce::String() : juce::Slider::getTooltip();
+}

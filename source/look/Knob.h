@@ -30,6 +30,8 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    // No tooltip while the value's bubble shows: one text at a time over the panel.
+    juce::String getTooltip() override;
     void focusGained (juce::Component::FocusChangeType cause) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
     void paintOverChildren (juce::Graphics& g) override;

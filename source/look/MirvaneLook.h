@@ -22,6 +22,10 @@ public:
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
     static constexpr const char* fontHeightProperty = "fontHeight";
 
+    // A knob's value bubble stands above it: beside it would cover the LCD next to the delay
+    // knobs.
+    int getSliderPopupPlacement (juce::Slider&) override { return juce::BubbleComponent::above; }
+
     juce::Colour accent = Palette::accentTape;
 
 private:

@@ -81,6 +81,10 @@ void RepeatView::refresh()
     }
     taps = timing.buildTaps (curves[0], curves[1], pitches[0], pitches[1], stacked);
     spanMs = timing.displaySpanMs();
+    // The readout names the repeat under the mouse now, not the one it was over before the change
+    // (a preset loaded from the menu moves every repeat).
+    if (! dragging)
+        hoverIndex = isMouseOver() ? geometry().nearestTap ((float) getMouseXYRelative().x) : -1;
     repaint();
 }
 

@@ -42,10 +42,17 @@ void RepeatView::paint (juce::Graphics& g)
     paintBars (g, geo);
     paintTimeAxis (g, geo);
 
-    g.setColour (Palette::text);
+    // The readout sits on a backing of its own: tall bars run under it.
     g.setFont (12.0f);
-    g.drawText (headerText(), juce::Rectangle<float> (52.0f, 14.0f, std::max (geo.plotWidth() - 16.0f, 0.0f), 16.0f),
-                juce::Justification::topRight, true);
+    const auto text = headerText();
+    const juce::Rectangle<float> line (52.0f, 14.0f, std::max (geo.plotWidth() - 16.0f, 0.0f), 16.0f);
+    constexpr float padding = 5.0f;
+    const float textWidth = std::min (line.getWidth(), compat::textWidth (g.getCurrentFont(), text));
+    const auto backing = line.withLeft (line.getRight() - textWidth).expanded (padding, 1.0f).withTrimmedTop (-1.0f);
+    g.setColour (Palette::background.withAlpha (0.8f));
+    g.fillRoundedRectangle (backing, 3.0f);
+    g.setColour (Palette::text);
+    g.drawText (text, line, juce::Justification::topRight, true);
 
     if (pitchMode && hovering())
         paintBubble (g, geo);
