@@ -10,19 +10,35 @@ bundles="$1"
 echo_times="$2"
 
 work=$(mktemp -d)
-export HOME="$work/home" JACK_DEFAULT_SERVER="mirvane-check-$$" LV2_PATH="$bundles"
+# One server name for every run: JACK keeps a few slots for servers in shared memory and frees a
+# dead server's slot only for a server of the same name.
+export HOME="$work/home" JACK_DEFAULT_SERVER="mirvane-check" LV2_PATH="$bundles"
 mkdir -p "$HOME"
-pids=()
+server=""
+clients=()
 cleanup () {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    # Clients first, then the server, each waited for, so JACK's shared memory is let go cleanly.
+    for pid in "${clients[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${clients[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
+if jack_lsp > /dev/null 2>&1; then
+    echo "FAILED: a JACK server named $JACK_DEFAULT_SERVER is already running (another check?)"
+    exit 1
+fi
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 > /dev/null
+server=$!
+if ! jack_wait -w -t 10 > /dev/null 2>&1; then
+    echo "FAILED: the JACK server did not start"
+    cat "$work/jackd.log"
+    exit 1
+fi
 
 delay=250
 # jalv reads commands from its input and quits at its end: a FIFO held open here never ends.
@@ -30,9 +46,9 @@ mkfifo "$work/commands"
 exec 3<> "$work/commands"
 jalv -s -n mirvane -x -c mirvane_sync=0 -c mirvane_timeL=$delay -c mirvane_repeatsL=5 -c mirvane_mode=2 \
     https://ostrale.audio/plugins/mirvane < "$work/commands" > "$work/jalv.log" 2>&1 &
-pids+=($!)
+clients+=($!)
 jack_metro -n clicks -b 40 -D 10 -f 1000 > /dev/null 2>&1 &
-pids+=($!)
+clients+=($!)
 
 for _ in $(seq 1 120); do
     jack_lsp 2>/dev/null | grep -q '^mirvane:audio_in_1$' && break
