@@ -195,7 +195,7 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
     X (LV2_PATCH__Get)
     X (LV2_STATE__StateChanged)]=])
 
-# The metadata, so that it validates against the LV2 specification (sord_validate):
+# The metadata, so that it validates against LV2's own vocabulary (sord_validate with lv2-dev's data):
 # - a choice's scale points are written at normalised values (0, 0.5, 1) while the parameter's
 #   range, and every value a host sends, is in plain values (0 to 2): each point becomes the
 #   index its label stands for (JUCE issue 1272);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs and, with --tests, those the tests and
 # benchmarks need too (GoogleTest, Rubber Band as the shifter's reference, a virtual display,
-# clang for the fuzzer, lilv, Ardour and jalv on JACK as outside LV2 hosts, the LV2 specification's
+# clang for the fuzzer, lilv, Ardour and jalv on JACK as outside LV2 hosts, LV2's own vocabulary
 # data to validate the metadata against). Safe to run again: when
 # everything is present it returns without touching apt.
 set -euo pipefail
