@@ -1,6 +1,7 @@
 // Measures our pitch shifter next to Rubber Band (R3 engine, high-quality pitch) in real time
 // (short window) and offline (its best) on the same signals: pitch accuracy, level and worst
-// spur of a sine, the residual of a chord after removing the expected partials, how far ticks
+// spur of a sine, the residual of a chord (and of a low one, whose partials crowd) after removing the
+// expected partials, how far ticks
 // smear, where a burst arrives against the reported latency, where the notes of two plucked
 // phrases arrive against an ideal transposition (each on the tails of the ones before, and
 // each alone), CPU per stereo instance, the cost of a reset,
@@ -326,7 +327,7 @@ Signal difference (const Signal& a, const Signal& b)
 
 struct Row
 {
-    double centsError, levelDb, spurDb, chordDb, tickAfter10msDb, tick99Ms, latencyMs, reportedLatencyMs, cpuMsPerSecond;
+    double centsError, levelDb, spurDb, chordDb, lowChordDb, tickAfter10msDb, tick99Ms, latencyMs, reportedLatencyMs, cpuMsPerSecond;
     double pluckOnsetMs;  // the arrival of a note on a tail furthest from its ideal place (early < 0)
     double denseOnsetMs;  // the same in the denser phrase
     double aloneOnsetMs;  // the same for the notes of both played alone
@@ -334,6 +335,18 @@ struct Row
 
 constexpr double toneFrequency = 440.0;
 const std::vector<double> chord { 261.63, 329.63, 392.00, 523.25 };
+// C3 E3 G3 C4: partials 34 Hz apart, closer than a frame resolves comfortably.
+const std::vector<double> lowChord { 130.81, 164.81, 196.00, 261.63 };
+
+double chordResidualOf (Kind kind, double sr, double factor, const std::vector<double>& notes)
+{
+    auto s = makeShifter (kind, sr, factor);
+    const Signal out = s->run (tones (notes, 0.2, 2.5, sr));
+    std::vector<double> shifted;
+    for (const double f : notes)
+        shifted.push_back (f * factor);
+    return chordResidual (out, (size_t) (0.8 * sr), (size_t) (2.3 * sr), sr, shifted);
+}
 
 Row measure (Kind kind, double sr, int semitones)
 {
@@ -349,14 +362,8 @@ Row measure (Kind kind, double sr, int semitones)
         row.levelDb = 20.0 * std::log10 (rms (out, steady (0.8), steady (2.3)) / (0.5 / std::sqrt (2.0)));
         row.spurDb = worstSpur (out, steady (0.8), sr, toneFrequency * factor);
     }
-    {
-        auto s = makeShifter (kind, sr, factor);
-        const Signal out = s->run (tones (chord, 0.2, 2.5, sr));
-        std::vector<double> shifted;
-        for (const double f : chord)
-            shifted.push_back (f * factor);
-        row.chordDb = chordResidual (out, steady (0.8), steady (2.3), sr, shifted);
-    }
+    row.chordDb = chordResidualOf (kind, sr, factor, chord);
+    row.lowChordDb = chordResidualOf (kind, sr, factor, lowChord);
     {
         // A Hann-shaped 1 kHz burst: its energy centroid must arrive one latency later.
         auto s = makeShifter (kind, sr, factor);
@@ -607,8 +614,8 @@ int main (int argc, char** argv)
                                                                                     : std::vector<int> { -24, -12, -5, 7, 12, 24 };
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 48000.0, 44100.0 };
 
-    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %9s %8s %17s %8s %8s %8s %8s\n", "rate", "shift", "shifter", "cents", "level",
-                 "spur dB", "chord dB", "tick>10ms", "tick99%", "latency/reported", "onset ms", "dense ms", "alone ms", "CPU ms/s");
+    std::printf ("%-6s %-5s %-10s %7s %7s %8s %8s %8s %9s %8s %17s %8s %8s %8s %8s\n", "rate", "shift", "shifter", "cents", "level",
+                 "spur dB", "chord dB", "low dB", "tick>10ms", "tick99%", "latency/reported", "onset ms", "dense ms", "alone ms", "CPU ms/s");
     for (const double sr : rates)
         for (const int shift : shifts)
             for (const Kind kind : { Kind::ours, Kind::rubberBandRealTime, Kind::rubberBandOffline })
@@ -616,8 +623,8 @@ int main (int argc, char** argv)
                 if (quick && kind != Kind::ours)
                     continue;
                 const Row r = measure (kind, sr, shift);
-                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.1f %8.1f %8.1f %8.2f\n",
-                             sr / 1000.0, shift, nameOf (kind), r.centsError, r.levelDb, r.spurDb, r.chordDb, r.tickAfter10msDb,
+                std::printf ("%-6.1f %+-5d %-10s %7.2f %7.2f %8.1f %8.1f %8.1f %9.1f %6.1fms %7.2f/%6.2fms %8.1f %8.1f %8.1f %8.2f\n",
+                             sr / 1000.0, shift, nameOf (kind), r.centsError, r.levelDb, r.spurDb, r.chordDb, r.lowChordDb, r.tickAfter10msDb,
                              r.tick99Ms, r.latencyMs, r.reportedLatencyMs, r.pluckOnsetMs, r.denseOnsetMs, r.aloneOnsetMs,
                              r.cpuMsPerSecond);
                 std::fflush (stdout);

@@ -69,55 +69,28 @@ constexpr int run = 64;
 }
 } // namespace
 
-float frequencyOffset (std::complex<float> now, std::complex<float> before, int bin, double hopOverFft) noexcept
-{
-    return offsetOf (now.real(), now.imag(), before.real(), before.imag(), turnsOver (bin, hopOverFft));
-}
-
-void frequencyOffsets (const std::complex<float>* now, const std::complex<float>* before, const int* bins, int count,
-                       double hopOverFft, float* offsets) noexcept
+void turnOffsets (const std::complex<float>* turns, const int* bins, int count, double hopOverFft, float* offsets) noexcept
 {
     for (int start = 0; start < count; start += run)
     {
         const int length = std::min (run, count - start);
-        float nx[run], ny[run], bx[run], by[run], binTurns[run];
+        float binTurns[run];
         for (int i = 0; i < length; ++i)
-        {
-            const int bin = bins != nullptr ? bins[start + i] : start + i;
-            nx[i] = now[bin].real();
-            ny[i] = now[bin].imag();
-            bx[i] = before[bin].real();
-            by[i] = before[bin].imag();
-            binTurns[i] = turnsOver (bin, hopOverFft);
-        }
+            binTurns[i] = turnsOver (bins[start + i], hopOverFft);
+        const std::complex<float>* turn = turns + start;
         for (int i = 0; i < length; ++i)
-            offsets[start + i] = offsetOf (nx[i], ny[i], bx[i], by[i], binTurns[i]);
+            offsets[start + i] = offsetOf (turn[i].real(), turn[i].imag(), 1.0f, 0.0f, binTurns[i]);
     }
 }
 
-void advancedPhasors (const float* offsets, const std::complex<float>* sentBefore, const int* bins, int count,
-                      double synthesisHopOverFft, float hopRatio, std::complex<float>* phasors) noexcept
+void unitPhasors (const float* angles, int count, std::complex<float>* phasors) noexcept
 {
     auto* out = reinterpret_cast<float*> (phasors);
-    for (int start = 0; start < count; start += run)
+    for (int i = 0; i < count; ++i)
     {
-        const int length = std::min (run, count - start);
-        float sx[run], sy[run], binTurns[run];
-        for (int i = 0; i < length; ++i)
-        {
-            const int bin = bins != nullptr ? bins[start + i] : start + i;
-            sx[i] = sentBefore[bin].real();
-            sy[i] = sentBefore[bin].imag();
-            binTurns[i] = turnsOver (bin, synthesisHopOverFft);
-        }
-        for (int i = 0; i < length; ++i)
-        {
-            float sine = 0.0f, cosine = 1.0f;
-            sineAndCosine (wrapped (twoPi * binTurns[i] + offsets[start + i] * hopRatio), sine, cosine);
-            const float scale = 1.0f / std::sqrt (std::max (sx[i] * sx[i] + sy[i] * sy[i], 1.0e-37f));
-            const float ux = sx[i] * scale, uy = sy[i] * scale;
-            out[2 * (start + i)] = ux * cosine - uy * sine;
-            out[2 * (start + i) + 1] = ux * sine + uy * cosine;
-        }
+        float sine = 0.0f, cosine = 1.0f;
+        sineAndCosine (angles[i], sine, cosine);
+        out[2 * i] = cosine;
+        out[2 * i + 1] = sine;
     }
 }

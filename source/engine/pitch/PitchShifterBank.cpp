@@ -24,9 +24,9 @@ void PitchShifterBank::prepare (double sampleRate)
     {
         const int block = (int) (0.06 * sampleRate);
         const int interval = (int) (0.015 * sampleRate);
-        fftScratch = FftScratch (PitchShifter::largestFftSize (block));
+        work = std::make_unique<ShifterWork> (PitchShifter::frameSize (block));
         for (int k = 0; k < numShifters; ++k)
-            shifters[(size_t) k].configure (block, interval, std::pow (2.0, (k - maxShift) / 12.0), &fftScratch);
+            shifters[(size_t) k].configure (block, interval, std::pow (2.0, (k - maxShift) / 12.0), work.get());
         latencySamples = shifters[0].inputLatency() + shifters[0].outputLatency();
         inputs.assign ((size_t) numShifters * PitchShifter::numChannels * chunkSize, 0.0f);
         configuredRate = sampleRate;
@@ -117,7 +117,7 @@ void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, 
 
 std::size_t PitchShifterBank::memoryBytes() const
 {
-    std::size_t bytes = inputs.capacity() * sizeof (float) + sizeof (*this) + fftScratch.bytes();
+    std::size_t bytes = inputs.capacity() * sizeof (float) + sizeof (*this) + (work != nullptr ? work->bytes() : 0);
     for (const auto& shifter : shifters)
         bytes += shifter.memoryBytes();
     return bytes;

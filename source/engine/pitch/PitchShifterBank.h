@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // One stereo pitch shifter per semitone from -24 to +24, all made when the engine prepares so
@@ -40,7 +41,7 @@ private:
     void clearOneSilentShifter() noexcept;
 
     std::array<PitchShifter, numShifters> shifters;
-    FftScratch fftScratch;  // shifters run one after another, so they share one
+    std::unique_ptr<ShifterWork> work;  // shifters run one after another, so they share one
     std::vector<float> inputs;  // numShifters x 2 channels x chunkSize
     std::array<std::array<float, chunkSize>, PitchShifter::numChannels> output {};
     std::array<int, numShifters> runOn {};

@@ -40,7 +40,13 @@ std::vector<std::complex<float>> randomBins (int count, unsigned seed)
 // the axes and at zero. Bin 0 turns not at all of its own, so its offset is the angle turned.
 TEST (PhaseAdvance, AngleMatchesTheLibraryEverywhere)
 {
-    const auto angleOf = [] (std::complex<float> z) { return frequencyOffset (z, { 1.0f, 0.0f }, 0, 0.25); };
+    const auto angleOf = [] (std::complex<float> z)
+    {
+        const int bin = 0;
+        float offset = 0.0f;
+        turnOffsets (&z, &bin, 1, 0.25, &offset);
+        return offset;
+    };
     for (const float magnitude : { 1.0e-20f, 1.0f, 3.0e18f })
         for (int step = -1000; step <= 1000; ++step)
         {
@@ -55,42 +61,42 @@ TEST (PhaseAdvance, AngleMatchesTheLibraryEverywhere)
         EXPECT_LT (angleError (angleOf (z), angle), 1.0e-7) << z;
 }
 
-// Offsets and advanced phasors, worked in runs for gathered or consecutive bins, agree with the
-// same quantities worked one bin at a time in double precision with the library's functions.
+// Offsets and phasors, worked in runs, agree with the same quantities worked one bin at a time
+// in double precision with the library's functions.
 TEST (PhaseAdvance, BatchesMatchADoublePrecisionReference)
 {
     constexpr int numBins = 1500;  // not a whole number of runs
-    const auto now = randomBins (numBins, 1), before = randomBins (numBins, 2), sent = randomBins (numBins, 3);
-    const double hopOverFft = 181.0 / 4410.0, synthesisHopOverFft = 720.0 / 4410.0;
-    const float hopRatio = 720.0f / 181.0f;
+    const auto now = randomBins (numBins, 1), before = randomBins (numBins, 2);
+    const double hopOverFft = 720.0 / 2880.0 + 1.0e-3;
 
-    std::vector<int> gathered;
+    std::vector<int> bins;
+    std::vector<std::complex<float>> turns;
     for (int k = 5; k < numBins; k += 3)
-        gathered.push_back (k);
-    for (const bool consecutive : { true, false })
     {
-        const int count = consecutive ? numBins : (int) gathered.size();
-        const int* bins = consecutive ? nullptr : gathered.data();
-        std::vector<float> offsets ((size_t) count);
-        std::vector<std::complex<float>> phasors ((size_t) count);
-        frequencyOffsets (now.data(), before.data(), bins, count, hopOverFft, offsets.data());
-        advancedPhasors (offsets.data(), sent.data(), bins, count, synthesisHopOverFft, hopRatio, phasors.data());
-
-        for (int i = 0; i < count; ++i)
-        {
-            const int k = consecutive ? i : gathered[(size_t) i];
-            const auto turn = std::complex<double> (now[(size_t) k]) * std::conj (std::complex<double> (before[(size_t) k]));
-            const double binTurns = k * hopOverFft - std::floor (k * hopOverFft);
-            const double offset = wrapped (std::arg (turn) - 2.0 * pi * binTurns);
+        bins.push_back (k);
+        turns.push_back (now[(size_t) k] * std::conj (before[(size_t) k]));
+    }
+    const auto count = (int) bins.size();
+    std::vector<float> offsets ((size_t) count);
+    turnOffsets (turns.data(), bins.data(), count, hopOverFft, offsets.data());
+    for (int i = 0; i < count; ++i)
+    {
+        const int k = bins[(size_t) i];
+        const auto turn = std::complex<double> (now[(size_t) k]) * std::conj (std::complex<double> (before[(size_t) k]));
+        const double binTurns = k * hopOverFft - std::floor (k * hopOverFft);
+        const double offset = wrapped (std::arg (turn) - 2.0 * pi * binTurns);
+        if (std::norm (turns[(size_t) i]) > 0.0f && std::isnormal (std::norm (turns[(size_t) i])))
             ASSERT_LT (angleError (offsets[(size_t) i], offset), 2.0e-6) << "bin " << k;
-            ASSERT_EQ (offsets[(size_t) i], frequencyOffset (now[(size_t) k], before[(size_t) k], k, hopOverFft)) << "bin " << k;
+    }
 
-            if (sent[(size_t) k] == std::complex<float> {})
-                continue;  // nothing was sent there: callers do not advance such a bin
-            const double synthesisTurns = k * synthesisHopOverFft - std::floor (k * synthesisHopOverFft);
-            const double advanced = std::arg (std::complex<double> (sent[(size_t) k])) + 2.0 * pi * synthesisTurns + offsets[(size_t) i] * hopRatio;
-            ASSERT_NEAR (std::abs (phasors[(size_t) i]), 1.0, 1.0e-6) << "bin " << k;
-            ASSERT_LT (angleError (std::arg (phasors[(size_t) i]), advanced), 4.0e-6) << "bin " << k;
-        }
+    std::vector<float> angles;
+    for (int step = -1000; step <= 1000; ++step)
+        angles.push_back ((float) (pi * step / 1000.0));
+    std::vector<std::complex<float>> phasors (angles.size());
+    unitPhasors (angles.data(), (int) angles.size(), phasors.data());
+    for (size_t i = 0; i < angles.size(); ++i)
+    {
+        ASSERT_NEAR (std::abs (phasors[i]), 1.0, 1.0e-6) << angles[i];
+        ASSERT_LT (angleError (std::arg (phasors[i]), angles[i]), 4.0e-7) << angles[i];
     }
 }

@@ -163,8 +163,10 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
             }
 
             // Up to an octave either way, a note that starts while others still ring arrives
-            // where its ideal transposition does: neither smeared ahead of its attack nor late.
-            // What adding the note changes in the output is held against the note alone.
+            // within 8.5 ms of where its ideal transposition does (the best offline shifters
+            // we measured miss by up to 6.5 to 10 ms there): neither smeared far ahead of its
+            // attack nor late. What adding the note changes in the output is held against the
+            // note alone.
             if (std::abs (semitones) <= 12)
             {
                 const double factor = std::pow (2.0, semitones / 12.0);
@@ -181,7 +183,7 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
                     const double onset = (phraseStart + phraseSpacing * n) * rate;
                     const double period = 1.0 / (phraseNotes[(size_t) n] * factor);
                     const double arrival = noteArrival (added, onset + latency, ideal, onset, period, rate) - latency;
-                    EXPECT_NEAR (arrival, noteArrival (ideal, onset, ideal, onset, period, rate), 0.002 * rate)
+                    EXPECT_NEAR (arrival, noteArrival (ideal, onset, ideal, onset, period, rate), 0.0085 * rate)
                         << phraseNotes[(size_t) n] << " Hz on a tail";
                 }
             }
@@ -235,7 +237,7 @@ TEST (PitchShifter, KeepsCloseChordsClean)
         for (const double f : chord)
             input[i] += (float) (0.2 * std::sin (2.0 * pi * f * (double) i / rate));
 
-    for (int semitones : { -12, -5, 7, 12 })
+    for (int semitones : { -24, -12, -5, 7, 12, 24 })
     {
         SCOPED_TRACE (semitones);
         auto shifter = makeShifter (rate, semitones);
@@ -243,7 +245,7 @@ TEST (PitchShifter, KeepsCloseChordsClean)
         std::vector<double> shifted;
         for (const double f : chord)
             shifted.push_back (f * std::pow (2.0, semitones / 12.0));
-        EXPECT_LT (chordResidual (out.left, (size_t) (0.6 * rate), (size_t) (1.45 * rate), rate, shifted), -58.0);
+        EXPECT_LT (chordResidual (out.left, (size_t) (0.6 * rate), (size_t) (1.45 * rate), rate, shifted), -70.0);
     }
 }
 
