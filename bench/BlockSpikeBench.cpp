@@ -204,7 +204,10 @@ void reportPitchSpread (double sampleRate, int distinct, int blockSize)
 {
     Player player (sampleRate, blockSize);
     base (player.processor, 250.0f, 64.0f);
-    drawPitches (player.processor, distinct);
+    if (distinct > 0)
+        drawPitches (player.processor, distinct);
+    else
+        clearPitches (player.processor);
     player.play (16.5);
     const auto times = player.play (4.0);
     const double median = percentile (times, 0.5), p98 = percentile (times, 0.98);
@@ -228,9 +231,10 @@ int main (int argc, char** argv)
         std::printf ("\n");
     }
 
+    // No pitch at all is the rest of the chain: what the shifters add is the difference.
     std::printf ("Many shifters at once: 64 repeats a side at 250 ms\n");
     for (int blockSize : { 64, 512 })
-        for (int distinct : { 8, 48 })
+        for (int distinct : { 0, 8, 48 })
             reportPitchSpread (48000.0, distinct, blockSize);
     // The same 64-sample time (1.33 ms) at the higher rates.
     reportPitchSpread (96000.0, 48, 128);

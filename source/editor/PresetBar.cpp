@@ -39,6 +39,26 @@ void typeStraightInto (juce::AlertWindow& dialog)
     }
 }
 
+// A box over the bar in the window's own look (the framework's own cuts its icon off), deleted
+// when dismissed. Buttons return their index from 1 and take Return; the last one (Cancel, or
+// a lone OK) returns 0 and takes Escape.
+juce::AlertWindow* openBox (juce::Component& owner, const juce::String& title, const juce::String& message,
+                            juce::MessageBoxIconType icon, const juce::StringArray& buttons, std::function<void (int)> onResult)
+{
+    auto* box = new juce::AlertWindow (title, message, icon, &owner);
+    box->setLookAndFeel (&owner.getLookAndFeel());
+    for (int i = 0; i < buttons.size(); ++i)
+    {
+        const bool last = i == buttons.size() - 1;
+        box->addButton (buttons[i], last ? 0 : i + 1, juce::KeyPress (last ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+    }
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result) {
+        if (onResult != nullptr)
+            onResult (result);
+    }), true);
+    return box;
+}
+
 bool samePreset (const Preset& a, const Preset& b)
 {
     return a.factory == b.factory && a.name == b.name && a.category == b.category && a.file == b.file;
@@ -143,7 +163,7 @@ void PresetBar::report (const juce::String& problem)
     if (onProblem != nullptr)
         onProblem (problem);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", problem, {}, this);
+        openBox (*this, "Presets", problem, juce::MessageBoxIconType::WarningIcon, { "OK" }, nullptr);
 }
 
 bool PresetBar::currentIsUsers() const
@@ -285,6 +305,7 @@ void PresetBar::copySlot (int from, int to)
 void PresetBar::askSaveAs()
 {
     auto* dialog = new juce::AlertWindow ("Save preset", "A name and a category for this sound:", juce::MessageBoxIconType::NoIcon, this);
+    dialog->setLookAndFeel (&getLookAndFeel());
     const auto current = processor.presets.current();
     dialog->addTextEditor ("name", current.has_value() ? current->name : juce::String(), "Name");
     dialog->addTextEditor ("category", currentIsUsers() ? current->category : juce::String ("User"), "Category");
@@ -303,15 +324,13 @@ void PresetBar::askSaveAs()
                 bar->report (problem);
             return;
         }
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
-                                            "\"" + there->name + "\" is already in " + there->category + " (" + there->file.getFileName()
-                                                + "). Replace it?",
-                                            "Replace", "Cancel", bar,
-                                            juce::ModalCallbackFunction::create ([bar, name, category] (int replace) {
-                                                if (replace == 1 && bar != nullptr)
-                                                    if (const auto problem = bar->saveAs (name, category, true); problem.isNotEmpty())
-                                                        bar->report (problem);
-                                            }));
+        openBox (*bar, "Replace preset?",
+                 "\"" + there->name + "\" is already in " + there->category + " (" + there->file.getFileName() + "). Replace it?",
+                 juce::MessageBoxIconType::QuestionIcon, { "Replace", "Cancel" }, [bar, name, category] (int replace) {
+                     if (replace == 1 && bar != nullptr)
+                         if (const auto problem = bar->saveAs (name, category, true); problem.isNotEmpty())
+                             bar->report (problem);
+                 });
     }), true);
     typeStraightInto (*dialog);
 }
@@ -319,6 +338,7 @@ void PresetBar::askSaveAs()
 void PresetBar::askRename()
 {
     auto* dialog = new juce::AlertWindow ("Rename preset", "A new name:", juce::MessageBoxIconType::NoIcon, this);
+    dialog->setLookAndFeel (&getLookAndFeel());
     dialog->addTextEditor ("name", processor.presets.current()->name, "Name");
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -334,11 +354,10 @@ void PresetBar::askRename()
 void PresetBar::askDelete()
 {
     const juce::Component::SafePointer<PresetBar> bar (this);
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Delete preset?",
-                                        "Delete \"" + processor.presets.current()->name + "\" from your presets?", "Delete", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([bar] (int result) {
-                                            if (result == 1 && bar != nullptr)
-                                                if (const auto problem = bar->remove(); problem.isNotEmpty())
-                                                    bar->report (problem);
-                                        }));
+    openBox (*this, "Delete preset?", "Delete \"" + processor.presets.current()->name + "\" from your presets?",
+             juce::MessageBoxIconType::QuestionIcon, { "Delete", "Cancel" }, [bar] (int result) {
+                 if (result == 1 && bar != nullptr)
+                     if (const auto problem = bar->remove(); problem.isNotEmpty())
+                         bar->report (problem);
+             });
 }

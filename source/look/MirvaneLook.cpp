@@ -123,3 +123,39 @@ juce::Font MirvaneLook::getTextButtonFont (juce::TextButton& button, int buttonH
         return compat::font ((float) asked);
     return LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
 }
+
+void MirvaneLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&, juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    constexpr int iconSpace = 80;      // the text starts this far in, as the framework's does
+    constexpr float iconDiameter = 44.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int textLeft = bounds.getX();
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto icon = juce::Rectangle<float> ((float) bounds.getX() + (iconSpace - iconDiameter) / 2.0f, 20.0f, iconDiameter, iconDiameter);
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        juce::Path shape;
+        if (warning)
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+        else
+            shape.addEllipse (icon);
+        g.setColour (warning ? juce::Colour (0x66ff2a00) : accent.withAlpha (0.35f));
+        g.fillPath (warning ? shape.createPathWithRoundedCorners (4.0f) : shape);
+        const char* glyph = warning ? "!" : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        g.setColour (Palette::text);
+        g.setFont (compat::font (iconDiameter * 0.6f, juce::Font::bold));
+        g.drawText (glyph, icon.withTrimmedTop (warning ? iconDiameter * 0.2f : 0.0f), juce::Justification::centred, false);
+        textLeft = bounds.getX() + iconSpace;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (textLeft, 30, bounds.getWidth() - (textLeft - bounds.getX()),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
+}

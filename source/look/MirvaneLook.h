@@ -26,6 +26,11 @@ public:
     // knobs.
     int getSliderPopupPlacement (juce::Slider&) override { return juce::BubbleComponent::above; }
 
+    // A message box with its icon whole, in a circle (a triangle for a warning) beside the
+    // title, where the framework's cuts a larger one off at the box's corner.
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override;
+
     juce::Colour accent = Palette::accentTape;
 
 private:

@@ -236,5 +236,5 @@ void EqView::paintReadout (juce::Graphics& g, const EqGeometry& geo) const
     // Above a handle below the 0 dB line, below one above it, so the bubble never hides the curve's peak.
     const auto h = geo.bandHandle (bands[(size_t) (dragBand >= 0 ? dragBand : hoverBand)]);
     const float centreY = h.y > geo.plotMiddle() ? h.y - 24.0f : h.y + 24.0f;
-    drawReadoutBubble (g, *this, text, compat::font (13.0f, juce::Font::bold), { h.x, centreY });
+    drawReadoutBubble (g, *this, text, compat::font (13.0f, juce::Font::bold), { h.x, centreY }, plotArea (geo));
 }

@@ -159,13 +159,14 @@ void RepeatView::paintTimeAxis (juce::Graphics& g, const RepeatGeometry& geo) co
     }
 }
 
-// Above a raised bar's end, below a lowered one.
+// Above a raised bar's end, below a lowered one; over the plot, never over its scale or times.
 void RepeatView::paintBubble (juce::Graphics& g, const RepeatGeometry& geo) const
 {
     const int step = stepOf (hoverIndex);
     const float ys = geo.pitchY (step);
+    const juce::Rectangle<float> plot (RepeatGeometry::plotLeft + 2.0f, 2.0f, geo.plotWidth() - 2.0f, geo.plotBottom() - 2.0f);
     drawReadoutBubble (g, *this, bubbleText(), compat::font (14.0f, juce::Font::bold),
-                       { geo.tapX (hoverIndex), step >= 0 ? ys - 17.0f : ys + 17.0f });
+                       { geo.tapX (hoverIndex), step >= 0 ? ys - 17.0f : ys + 17.0f }, plot);
 }
 
 juce::String RepeatView::headerText() const

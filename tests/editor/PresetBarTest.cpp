@@ -312,3 +312,30 @@ TEST_F (PresetBarTest, ASaveThatCannotBeWholeKeepsTheOldFile)
     if (mounted)
         ::umount (presetFolder().getFullPathName().toRawUTF8());
 }
+
+// The Delete box asks before anything goes, and shows its question mark whole.
+TEST_F (PresetBarTest, TheDeleteBoxShowsItsIconWhole)
+{
+    ASSERT_EQ (bar().saveAs ("Doomed", "Tests", false), "");
+    showOnScreen (*editor);
+    find (bar().menu(), "Delete...")->action();
+    juce::AlertWindow* box = nullptr;
+    for (int waited = 0; waited < 2000 && box == nullptr; waited += 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+    ASSERT_NE (box, nullptr);
+    const auto picture = renderComponent (*box);
+    savePicture (picture, "delete-box");
+    // The icon's circle (44 px, centred 40 px in, from 20 px down) lies inside the box, with the
+    // box's own background all round it.
+    const auto background = picture.getPixelAt (40, 8);
+    for (const auto& [x, y] : { std::pair { 40, 22 }, { 40, 62 }, { 20, 42 }, { 60, 42 } })
+        EXPECT_GT (colourDistance (picture.getPixelAt (x, y), background), 20) << x << ", " << y;
+    for (const auto& [x, y] : { std::pair { 40, 16 }, { 40, 68 }, { 14, 42 } })
+        EXPECT_LT (colourDistance (picture.getPixelAt (x, y), background), 6) << x << ", " << y;
+    box->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (presetFolder().getChildFile ("Tests/Doomed.mirvanepreset").existsAsFile()) << "cancelled: kept";
+}

@@ -132,6 +132,29 @@ TEST_F (RepeatViewPainting, StackedPitchReadoutsAndTheBubbleStayInside)
     const float x = geometry().tapX (tapOf (0, 0));
     EXPECT_TRUE (pixelIs (image, x, 0.0f, Palette::panel)) << "the bubble left the view";
     EXPECT_FALSE (pixelIs (image, x, 2.0f, Palette::panel)) << "no bubble edge 2 pixels from the top";
+
+    // A first repeat right by the scale, lowered all the way: its bubble stays on the plot,
+    // off the scale's labels beside it and the times below it.
+    steps[0] = -24;
+    h.processor->setPitch (steps.data(), -1);
+    setTiming (20.0f, 7, 20.0f, 5);
+    update();
+    moveTo (pitchPoint (tapOf (0, 0), -24));
+    const auto low = renderComponent (view);
+    savePicture (low, "repeat-view-pitch-bubble-by-the-scale");
+    const auto bubble = Palette::text;  // its text: the scale and the times are dim
+    const auto lowGeo = geometry();
+    const float first = lowGeo.tapX (tapOf (0, 0));
+    const auto bubblePixels = [&] (juce::Rectangle<float> area)
+    {
+        int count = 0;
+        for (float y = area.getY(); y < area.getBottom(); y += 1.0f)
+            for (float x = area.getX(); x < area.getRight(); x += 1.0f)
+                count += pixelIs (low, x, y, bubble) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (bubblePixels ({ first - 50.0f, lowGeo.plotBottom() + 3.0f, 100.0f, 14.0f }), 0) << "over the times";
+    EXPECT_EQ (bubblePixels ({ 0.0f, 0.0f, RepeatGeometry::plotLeft - 2.0f, lowGeo.plotBottom() + 20.0f }), 0) << "over the scale";
 }
 
 TEST_F (RepeatViewPainting, PingPongDrawsOneZigZagWithoutSideOffset)
