@@ -37,6 +37,7 @@ inline const char* const spreads[] = { "TYPE 0: both sides together",
 inline const char* const curvePresets[] = { "Natural: an even fade to silence", "Linear: a straight fall in level",
                                             "Curve Down: falls fast, then lingers", "Curve Up: holds, then falls away" };
 inline const char* const title = "Window size";
+inline const char* const resizeCorner = "Drag to size the window, 75 to 200 %";
 
 // Pages 0 LEVEL, 1 PITCH, 2 PRE EQ, 3 POST EQ.
 inline juce::String forPage (int page)

@@ -200,6 +200,14 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     titleButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (titleButton);
 
+    resizeCorner.setTooltip (EditorHints::resizeCorner);
+    resizeCorner.onDragStart = [this] { cornerDragFrom = shownSize; };
+    resizeCorner.onDrag = [this] (juce::Point<int> moved) {
+        if (const float size = sizeForCornerDrag (cornerDragFrom, moved); ! juce::approximatelyEqual (size, shownSize))
+            pickWindowSize (size);
+    };
+    addAndMakeVisible (resizeCorner);
+
     setSize (editorWidth, editorHeight);
     const auto saved = UserSettings::readWindowSize();
     chosenSize = saved.step;
@@ -436,6 +444,9 @@ void MirvaneEditor::resized()
     spreadButtons.setBounds (G + 3, y0 + 145, 52, 66);
     imagerLabel.setBounds (G + 55, y0 + 129, 52, 14);
     imagerLamp.setBounds (G + 67, y0 + 145, 30, 22);
+
+    constexpr int cornerSize = 14;
+    resizeCorner.setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 }
 
 // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo.

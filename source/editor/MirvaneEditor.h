@@ -9,6 +9,7 @@
 #include "look/LeftClickOnly.h"
 #include "look/Lcd.h"
 #include "look/MirvaneLook.h"
+#include "look/ResizeCorner.h"
 #include "processor/MirvaneProcessor.h"
 #include "views/EqView.h"
 #include "views/RepeatView.h"
@@ -50,6 +51,9 @@ public:
     // Draws the window at `size` and keeps it as this user's choice; false when `size` is no step.
     bool pickWindowSize (float size);
     juce::PopupMenu sizeMenu();
+    // The size a drag of the resize corner asks for, `moved` screen pixels from where it began
+    // at `startSize`: the step nearest it that fits the screen.
+    float sizeForCornerDrag (float startSize, juce::Point<int> moved) const;
 
     void setPage (int newPage);
     void setAccent (juce::Colour colour);
@@ -82,6 +86,8 @@ public:
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     } titleButton;
     PresetBar presetBar;
+    // Dragged, it picks the size step nearest the drag (the same steps as the title's menu).
+    ResizeCorner resizeCorner;
     juce::Label hintLabel;
     std::array<juce::TextButton, 4> pageButtons;
     EqView eqView;
@@ -144,6 +150,7 @@ private:
     float hostScale = 1.0f;
     float chosenSize = 1.0f;  // the user's pick
     float shownSize = 1.0f;   // what the screen allows of it
+    float cornerDragFrom = 1.0f;  // the size when the resize corner was pressed
     juce::String settingsProblem;
     juce::Rectangle<int> hintAreaShape, hintAreaEq;
     int lastLinkShape = -1;

@@ -90,6 +90,21 @@ bool MirvaneEditor::pickWindowSize (float size)
     return true;
 }
 
+// The drag grows the window by the larger of its two moves: the window keeps its shape.
+float MirvaneEditor::sizeForCornerDrag (float startSize, juce::Point<int> moved) const
+{
+    const auto drawn = layoutSize().toFloat() * (hostScale * startSize);
+    const float grow = juce::jmax ((drawn.x + (float) moved.x) / drawn.x, (drawn.y + (float) moved.y) / drawn.y);
+    const float wanted = startSize * grow;
+    const auto area = screenArea();
+    float nearest = shownSize;
+    for (float step : WindowScale::steps)
+        if (WindowScale::fits (step, hostScale, layoutSize(), area, windowChrome())
+            && std::abs (step - wanted) < std::abs (nearest - wanted))
+            nearest = step;
+    return nearest;
+}
+
 juce::PopupMenu MirvaneEditor::sizeMenu()
 {
     juce::PopupMenu menu;

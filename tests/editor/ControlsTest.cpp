@@ -253,3 +253,34 @@ TEST_F (ControlsTest, KeysWalkAndStepTheControls)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);  // a button's click comes as a message
     EXPECT_NE (value ("sync"), sync);
 }
+
+// The knob's and the bar's menus as they open, and the DELAY knob's value bubble, which stands
+// above the knob, clear of the LCD beside it.
+TEST_F (ControlsTest, MenusAndTheBubbleAsShown)
+{
+    auto& e = *editor;
+    auto& delay = e.delayKnobs[0];
+    for (const auto& [menu, target, name] : { std::tuple { e.knobMenu (delay), (juce::Component*) &delay, "knob-menu" },
+                                              std::tuple { e.repeatView.barMenu (0), (juce::Component*) &e.repeatView, "bar-menu" } })
+    {
+        const auto picture = renderWithMenuOpen (e, *target, menu);
+        ASSERT_TRUE (picture.isValid()) << name << " opened";
+        savePicture (picture, name);
+    }
+
+    const auto lcd = e.lcds[0].getBounds();
+    const auto before = renderComponent (e).getClippedImage (lcd);
+    const auto centre = delay.getLocalBounds().getCentre().toFloat();
+    delay.mouseDown (mouseEventAt (delay, centre, leftHeld));
+    delay.mouseDrag (mouseEventAt (delay, centre.translated (0.0f, -8.0f), leftHeld));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto shown = renderComponent (e);
+    savePicture (shown.getClippedImage (delay.getBounds().getUnion (lcd).expanded (40)), "knob-bubble-by-the-lcd");
+    delay.mouseUp (mouseEventAt (delay, centre.translated (0.0f, -8.0f), {}));
+    const auto during = shown.getClippedImage (lcd);
+    int changed = 0;
+    for (int y = 0; y < lcd.getHeight(); ++y)
+        for (int x = 0; x < lcd.getWidth(); ++x)
+            changed += colourDistance (during.getPixelAt (x, y), before.getPixelAt (x, y)) > 40 ? 1 : 0;
+    EXPECT_LT (changed, lcd.getWidth() * lcd.getHeight() / 3) << "the LCD shows the new value, under no bubble";
+}

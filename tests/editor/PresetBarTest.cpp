@@ -39,27 +39,12 @@ protected:
     PresetBar& bar() { return editor->presetBar; }
     juce::File presetFolder() const { return dataHome.getFile().getChildFile ("Mirvane/Presets"); }
 
-    // The window with the menu open under the bar, as drawn. The window takes the display's
-    // focus first: a menu closes at once while no window of the process has it. Slow builds
-    // (the sanitizers) take longer for both, so each is waited for, up to two seconds.
+    // The window with the menu open under the bar, as drawn.
     juce::Image renderMenu (juce::PopupMenu menu)
     {
-        const auto waitFor = [] (const std::function<bool()>& done) {
-            for (int waited = 0; waited < 2000 && ! done(); waited += 20)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        };
-        showOnScreen (*editor);
-        editor->getPeer()->grabFocus();
-        waitFor ([] { return juce::Process::isForegroundProcess(); });
-        const int closed = editor->getNumChildComponents();
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&bar().nameButton).withParentComponent (editor.get()));
-        waitFor ([this, closed] { return editor->getNumChildComponents() > closed; });
-        EXPECT_GT (editor->getNumChildComponents(), closed) << "the menu opened";
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);  // and drew its items
-        const auto image = renderComponent (*editor);
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        return image;
+        auto image = renderWithMenuOpen (*editor, bar().nameButton, std::move (menu));
+        EXPECT_TRUE (image.isValid()) << "the menu opened";
+        return image.isValid() ? image : renderComponent (*editor);
     }
 
     const juce::PopupMenu::Item* find (const juce::PopupMenu& menu, const juce::String& text)

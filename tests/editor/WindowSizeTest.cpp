@@ -281,3 +281,51 @@ TEST_F (WindowSizeTest, AStandaloneWindowStaysOnItsScreen)
     window.clearContentComponent();
     holder.removeChildComponent (&editor);
 }
+
+// The resize corner, dragged as a mouse does (in the window's pixels, while the window grows
+// under it), walks the same steps as the menu and keeps the window's shape; only the left
+// button drags it.
+TEST_F (WindowSizeTest, TheResizeCornerDragsThroughTheSteps)
+{
+    ProcessorHarness h (48000.0, 512, 2, false);
+    MirvaneEditor editor (*h.processor);
+    editor.screen = [] { return largeScreen; };
+    ASSERT_TRUE (editor.pickWindowSize (1.0f));
+    HostWindow window (editor);
+    showOnScreen (window);
+    settle();
+
+    const auto corner = window.getLocalPoint (&editor, editor.resizeCorner.getBounds().toFloat().getCentre());
+    const auto atPixel = [&] (juce::Point<float> pixel, juce::ModifierKeys buttons) {
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pixel, buttons,
+                                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                            juce::Time::currentTimeMillis());
+        settle (5);
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    atPixel (corner, {});
+    atPixel (corner, left);
+    struct Move
+    {
+        juce::Point<float> by;
+        float size;
+    };
+    for (const auto& [by, size] : { Move { { 460.0f, 0.0f }, 1.5f }, Move { { 470.0f, 380.0f }, 1.5f }, Move { { 900.0f, 100.0f }, 2.0f },
+                                    Move { { -120.0f, -200.0f }, 0.75f }, Move { { 20.0f, 10.0f }, 1.0f } })
+    {
+        atPixel (corner + by, left);
+        EXPECT_FLOAT_EQ (editor.windowSize(), size) << by.toString();
+        EXPECT_NEAR (window.getWidth(), 920 * size, 1.0);
+        EXPECT_NEAR (window.getHeight(), 750 * size, 1.0);
+    }
+    atPixel (corner, {});
+
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const auto nowCorner = window.getLocalPoint (&editor, editor.resizeCorner.getBounds().toFloat().getCentre());
+    atPixel (nowCorner, right);
+    atPixel (nowCorner + juce::Point<float> (400.0f, 400.0f), right);
+    atPixel (nowCorner + juce::Point<float> (400.0f, 400.0f), {});
+    EXPECT_FLOAT_EQ (editor.windowSize(), 1.0f) << "a right-button drag leaves the size";
+    savePicture (renderComponent (editor).getClippedImage ({ 860, 690, 60, 60 }), "resize-corner");
+    window.removeFromDesktop();
+}

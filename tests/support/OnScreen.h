@@ -10,3 +10,9 @@ void showOnScreen (juce::Component& component);
 // JUCE sets that do not exist there are ignored rather than ending the process. showOnScreen
 // does this first; a test making a window of its own calls it before.
 void allowWindowsOnTheVirtualDisplay();
+
+// The window with `menu` open at `target`, as drawn: shows the window and gives it the display's
+// focus first (a menu closes at once while no window of the process has it), waits for the menu
+// to open and draw (slow builds, the sanitizers, take longer), then closes it again. An invalid
+// image if the menu never opened.
+juce::Image renderWithMenuOpen (juce::Component& window, juce::Component& target, juce::PopupMenu menu);
