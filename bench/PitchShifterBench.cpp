@@ -378,11 +378,12 @@ Row measure (Kind kind, double sr, int semitones)
         row.reportedLatencyMs = 1000.0 * s->reportedLatency() / sr;
     }
     {
-        // Single-sample ticks 300 ms apart; each is judged from 50 ms before its peak to 250 ms after.
+        // Single-sample ticks a little over 300 ms apart, so that each falls at another place in
+        // the frames; each is judged from 50 ms before its peak to 250 ms after.
         auto s = makeShifter (kind, sr, factor);
         Signal in (steady (3.0), 0.0f);
         std::vector<size_t> ticks;
-        for (double t = 0.4; t < 2.5; t += 0.3)
+        for (double t = 0.4; t < 2.5; t += 0.3021)
         {
             ticks.push_back (steady (t));
             in[ticks.back()] = 1.0f;

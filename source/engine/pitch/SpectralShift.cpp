@@ -2,6 +2,7 @@
 
 #include "PhaseAdvance.h"
 #include "SpectralPeaks.h"
+#include "engine/FastLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,8 +78,15 @@ void measureFrequencies (const Frame& f, const std::array<std::vector<std::compl
     }
 }
 
-// The peaks whose phase and shape agree on a frequency near their own bin.
-void findPartials (const Frame& f, std::vector<int>& partials) noexcept
+// Whether the peak at bin k holds an onset's new sound: it grew well over what was there before.
+bool holdsOnset (const Frame& f, FrameOnset onset, int k) noexcept
+{
+    return onset.present && f.scratch.power[(size_t) k] > onsetGrowth * f.history.beforeOnset[(size_t) k];
+}
+
+// The peaks whose phase and shape agree on a frequency near their own bin and whose power holds
+// steady. An onset's new sound is none: a click's bins can turn as a partial's do.
+void findPartials (const Frame& f, FrameOnset onset, std::vector<int>& partials) noexcept
 {
     auto& s = f.scratch;
     partials.clear();
@@ -89,7 +97,7 @@ void findPartials (const Frame& f, std::vector<int>& partials) noexcept
         const double frequency = s.frequencies[i];
         const float now = s.power[(size_t) s.peaks[i]], before = f.history.power[(size_t) s.peaks[i]];
         const bool steady = now < steadyPowerChange * before && before < steadyPowerChange * now;
-        if (s.measured[i] && steady && std::abs (frequency - s.peaks[i]) <= maxPartialOffset && std::abs (frequency - s.shapeFrequencies[i]) <= maxShapeDisagreement)
+        if (s.measured[i] && steady && ! holdsOnset (f, onset, s.peaks[i]) && std::abs (frequency - s.peaks[i]) <= maxPartialOffset && std::abs (frequency - s.shapeFrequencies[i]) <= maxShapeDisagreement)
             partials.push_back ((int) i);
     }
 }
@@ -147,7 +155,8 @@ void chooseAngles (const Frame& f, FrameOnset onset) noexcept
         nextPartial += partial ? 1 : 0;
         const auto k = (size_t) s.peaks[i];
         const double move = (g.factor - 1.0) * s.frequencies[i];
-        const bool fresh = onset.present && s.power[k] > onsetGrowth * f.history.beforeOnset[k];
+        const bool fresh = holdsOnset (f, onset, (int) k);
+        s.freshPeaks[i] = fresh;
         if (fresh || ! f.history.started)
             s.angles[i] = wrappedAngle ((partial ? move : std::round (move)) * perOnset);
         else
@@ -213,10 +222,10 @@ int binMove (const Frame& f, size_t i) noexcept
 }
 
 // Where the region of peak i stops reading and the next one starts (bins from `end`, the
-// weakest bin between them). Between peaks close together, as in noise or a click, the outputs
-// are made to meet: this one reads on past its end, or stops short of it, to where the next
-// one's first bin lands. Peaks further apart are partials' neighbourhoods, whose valley keeps
-// its bins, one left empty or filled twice there.
+// weakest bin between them). Between peaks close together, as in noise, the outputs are made to
+// meet: this one reads on past its end, or stops short of it, to where the next one's first bin
+// lands, since a bin left empty or filled twice at every seam would sound through the frame.
+// Peaks further apart are partials' neighbourhoods, whose valley keeps its bins.
 struct Seam
 {
     int thisEnd, nextStart;
@@ -231,11 +240,29 @@ Seam seamBetween (int peak, int nextPeak, int end, int move, int nextMove) noexc
     return { end + difference, end };
 }
 
+// Whether an onset's new sound is spread evenly over the spectrum (a click, a burst of noise)
+// rather than gathered in partials (a note): its power's geometric mean over its arithmetic
+// mean, from 1 for a click and about 0.56 for noise down to nearly 0 for a note.
+bool onsetIsFlat (const Frame& f, FrameOnset onset, int used) noexcept
+{
+    constexpr double flatness = 0.4;
+    double logSum = 0.0, sum = 0.0;
+    int count = 0;
+    for (int k = 0; k < used; ++k)
+        if (holdsOnset (f, onset, k) && f.scratch.power[(size_t) k] > silentPower)
+        {
+            logSum += fastLog (f.scratch.power[(size_t) k]);
+            sum += f.scratch.power[(size_t) k];
+            ++count;
+        }
+    return count > 0 && std::exp (logSum / count) > flatness * sum / count;
+}
+
 // Moves each peak's region of what is left, turned by its angle, by the whole bins nearest its
 // peak's move. Neighbouring regions move by different numbers of bins; in a dense spectrum an
 // output bin left empty or filled twice at every seam would echo a click across the frame, so
 // there the regions' outputs meet (seamBetween).
-void moveRegions (const Frame& f, int used) noexcept
+void moveRegions (const Frame& f, int used, bool binByBin) noexcept
 {
     auto& s = f.scratch;
     const auto& g = f.geometry;
@@ -255,11 +282,15 @@ void moveRegions (const Frame& f, int used) noexcept
             }
         }
         std::fill (f.history.angles.begin() + start, f.history.angles.begin() + end, s.angles[i]);
+        // A note's partials move whole: bin by bin they would be squeezed or stretched around
+        // the onset and move its sound in time. A flat onset (onsetIsFlat) goes bin by bin.
+        const bool pulled = s.freshPeaks[i] && binByBin;
+        std::fill (s.freshBins.begin() + start, s.freshBins.begin() + end, (unsigned char) pulled);
         const bool last = i + 1 == s.peaks.size();
         const int nextMove = last ? move : binMove (f, i + 1);
         const Seam seam = last ? Seam { end, end } : seamBetween (s.peaks[i], s.peaks[i + 1], end, move, nextMove);
         const int from = std::max ({ readFrom, -move, 0 });
-        const int to = std::min ({ seam.thisEnd, g.outputBins - move, used });
+        const int to = pulled ? from : std::min ({ seam.thisEnd, g.outputBins - move, used });
         const auto rotation = s.rotations[i];
         for (int c = 0; c < f.channels; ++c)
             if (f.live (c))
@@ -273,6 +304,48 @@ void moveRegions (const Frame& f, int used) noexcept
         readFrom = seam.nextStart;
         move = nextMove;
     }
+}
+
+// An onset's new sound, bin by bin, so that no output bin is left empty or filled twice, as
+// moved regions leave them at their seams: a click comes out a click, with nothing ringing after
+// it. Each bin is turned as a delay that keeps the onset in its place would turn it. Shifting
+// up, each output bin takes the input bin nearest its frequency over the factor; shifting down,
+// each input bin goes to the output bin nearest its frequency times the factor, and the bins
+// that meet there are averaged, so that none of a note's bins is left out.
+void placeOnsetBins (const Frame& f, FrameOnset onset, int used) noexcept
+{
+    auto& s = f.scratch;
+    const auto& g = f.geometry;
+    if (! onset.present || std::find (s.freshBins.begin(), s.freshBins.begin() + used, (unsigned char) 1) == s.freshBins.begin() + used)
+        return;
+    const double perOnset = -twoPi * onset.offset / g.fftSize;
+    const bool up = g.factor >= 1.0;
+    // Pairs of (output bin, input bin), in rising order of both.
+    int count = 0;
+    const int pairs = up ? g.outputBins : used;
+    for (int n = 0; n < pairs; ++n)
+    {
+        const int j = up ? n : (int) std::lround (n * g.factor);
+        const int k = up ? (int) std::lround (n / g.factor) : n;
+        if (j < g.outputBins && k < used && s.freshBins[(size_t) k])
+        {
+            s.pullBins[(size_t) count] = j;
+            s.pullSources[(size_t) count] = k;
+            s.pullAngles[(size_t) count++] = wrappedAngle ((j - k) * perOnset);
+        }
+    }
+    unitPhasors (s.pullAngles.data(), count, s.pullTurns.data());
+    for (int c = 0; c < f.channels; ++c)
+        if (f.live (c))
+            for (int n = 0; n < count;)
+            {
+                const int j = s.pullBins[(size_t) n];
+                std::complex<float> sum;
+                int meeting = 0;
+                for (; n < count && s.pullBins[(size_t) n] == j; ++n, ++meeting)
+                    sum += s.residual[(size_t) c][(size_t) s.pullSources[(size_t) n]] * s.pullTurns[(size_t) n];
+                f.out[c][j] += sum / (float) meeting;
+            }
 }
 
 // Puts every partial back whole at its transposed frequency, turned by its region's angle.
@@ -381,6 +454,12 @@ void ShiftScratch::allocate (int bins)
     }
     turnBins.resize (perPeak);
     measured.assign (perPeak, 0);
+    freshPeaks.assign (perPeak, 0);
+    freshBins.assign ((size_t) bins, 0);
+    pullBins.assign ((size_t) bins, 0);
+    pullSources.assign ((size_t) bins, 0);
+    pullAngles.assign ((size_t) bins, 0.0f);
+    pullTurns.assign ((size_t) bins, {});
     for (auto* list : { &shapeFrequencies, &frequencies, &offsets, &peakOffsets, &angles, &reach })
         list->assign (perPeak, 0.0f);
     turns.assign (perPeak, {});
@@ -395,7 +474,9 @@ std::size_t ShiftScratch::bytes() const
 {
     std::size_t total = (power.capacity() + shapeFrequencies.capacity() + frequencies.capacity() + offsets.capacity()
                          + peakOffsets.capacity() + angles.capacity() + reach.capacity()) * sizeof (float)
-                        + (peaks.capacity() + partials.capacity() + everyPeak.capacity() + turnBins.capacity()) * sizeof (int) + measured.capacity()
+                        + (peaks.capacity() + partials.capacity() + everyPeak.capacity() + turnBins.capacity() + pullBins.capacity() + pullSources.capacity()) * sizeof (int)
+                        + measured.capacity() + freshPeaks.capacity() + freshBins.capacity() + pullAngles.capacity() * sizeof (float)
+                        + pullTurns.capacity() * sizeof (std::complex<float>)
                         + (turns.capacity() + rotations.capacity()) * sizeof (std::complex<float>);
     for (int c = 0; c < ShiftHistory::maxChannels; ++c)
         total += (shares[(size_t) c].capacity() + residual[(size_t) c].capacity()) * sizeof (std::complex<float>);
@@ -434,7 +515,7 @@ void shiftSpectrum (const std::complex<float>* const* in, std::complex<float>* c
             s.everyPeak[i] = (int) i;
         if (history.started)
             measureFrequencies (f, nullptr, s.everyPeak);
-        findPartials (f, s.partials);
+        findPartials (f, onset, s.partials);
         if (! s.partials.empty())
         {
             // The last measure is of the shares the next frame measures against.
@@ -447,7 +528,8 @@ void shiftSpectrum (const std::complex<float>* const* in, std::complex<float>* c
         chooseReaches (f, used);
         takeOutPartials (f, used);
         fadeBandEdge (f, used);
-        moveRegions (f, used);
+        moveRegions (f, used, onset.present && onsetIsFlat (f, onset, used));
+        placeOnsetBins (f, onset, used);
         placePartials (f);
     }
     remember (f, used);

@@ -70,6 +70,10 @@ struct ShiftScratch
     std::vector<std::complex<float>> turns, rotations;
     std::vector<int> partials, everyPeak, turnBins;  // peak numbers; bins of the peaks measured
     std::vector<unsigned char> measured;             // per peak: its frequency came from its phase
+    std::vector<unsigned char> freshPeaks, freshBins;  // per peak, per bin: an onset's new sound
+    std::vector<int> pullBins, pullSources;            // an onset's sound: output bins, input bins
+    std::vector<float> pullAngles;
+    std::vector<std::complex<float>> pullTurns;
     std::array<std::vector<std::complex<float>>, ShiftHistory::maxChannels> shares, residual;
 
     void allocate (int bins);
