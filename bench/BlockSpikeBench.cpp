@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -216,7 +217,8 @@ void reportPitchSpread (double sampleRate, int distinct, int blockSize)
 }
 } // namespace
 
-// `--pitches` reports only the spread of blocks while many shifters run.
+// `--pitches` reports only the spread of blocks while many shifters run; `--pitches <distinct>`
+// only that many distinct pitches.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -232,6 +234,12 @@ int main (int argc, char** argv)
     }
 
     // No pitch at all is the rest of the chain: what the shifters add is the difference.
+    // `--pitches <distinct>` measures that one case, at 48 kHz and 64-sample blocks (for a profiler).
+    if (pitchesOnly && argc > 2)
+    {
+        reportPitchSpread (48000.0, std::atoi (argv[2]), 64);
+        return 0;
+    }
     std::printf ("Many shifters at once: 64 repeats a side at 250 ms\n");
     for (int blockSize : { 64, 512 })
         for (int distinct : { 0, 8, 48 })

@@ -32,6 +32,15 @@ inline float readCubic (const float* segment, int length, double r) noexcept
 
 
 // The sample `delay` behind the write position of a circular segment.
+// The cubic read around sample v of a segment (wrapping at its ends), with precomputed weights.
+inline float readStep (const float* segment, int length, int v, const float* weights) noexcept
+{
+    if (v >= 1 && v + 2 < length)
+        return weights[0] * segment[v - 1] + weights[1] * segment[v] + weights[2] * segment[v + 1] + weights[3] * segment[v + 2];
+    return weights[0] * segment[v == 0 ? length - 1 : v - 1] + weights[1] * segment[v]
+           + weights[2] * segment[v + 1 >= length ? v + 1 - length : v + 1] + weights[3] * segment[v + 2 >= length ? v + 2 - length : v + 2];
+}
+
 inline float readBehind (const float* segment, int length, int writePosition, double delay) noexcept
 {
     double position = writePosition - delay;
@@ -218,15 +227,7 @@ void DelayEngine::readTap (const RepeatTap& tap, const float* source, int length
             if (v < 0)
                 v += segmentLength;
 
-            float value;
-            if (v >= 1 && v + 2 < segmentLength)
-                value = step.weights[0] * segment[v - 1] + step.weights[1] * segment[v]
-                        + step.weights[2] * segment[v + 1] + step.weights[3] * segment[v + 2];
-            else
-                value = step.weights[0] * segment[v == 0 ? segmentLength - 1 : v - 1] + step.weights[1] * segment[v]
-                        + step.weights[2] * segment[v + 1 >= segmentLength ? v + 1 - segmentLength : v + 1]
-                        + step.weights[3] * segment[v + 2 >= segmentLength ? v + 2 - segmentLength : v + 2];
-            chunkReads[(size_t) m] = value;
+            chunkReads[(size_t) m] = readStep (segment, segmentLength, v, step.weights);
 
             if (++writePosition == segmentLength)
                 writePosition = 0;
@@ -416,10 +417,34 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
     if (writePosition < 0)
         writePosition += segmentLength;
 
+    // As in readTap: the line's read steps serve the tap when it reads whole samples from them
+    // and stays inside the limits, here one latency nearer.
+    const int latency = shifterBank.latency();
+    const int spreadWhole = (int) std::lround (spreadSamples);
+    const auto stepsLine = (size_t) lineOfSteps[(size_t) tap.lineChannel];
+    const bool sharedSteps = (double) spreadWhole == spreadSamples
+                             && chunkMinDelay[stepsLine] + spreadSamples - latency >= minDelaySamples
+                             && chunkMaxDelay[stepsLine] + spreadSamples <= maxDelay;
+    if (sharedSteps)
+    {
+        const auto& steps = chunkReadSteps[stepsLine];
+        for (int m = 0; m < length; ++m)
+        {
+            const auto& step = steps[(size_t) m];
+            int v = writePosition - step.samplesBack - spreadWhole + latency;
+            if (v < 0)
+                v += segmentLength;
+            chunkReads[(size_t) m] = readStep (segment, segmentLength, v, step.weights);
+            if (++writePosition == segmentLength)
+                writePosition = 0;
+        }
+        return;
+    }
+
     for (int m = 0; m < length; ++m)
     {
         const double delay = std::clamp (delays[(size_t) m] + spreadSamples, minDelaySamples, maxDelay);
-        const double ahead = std::max (minDelaySamples, delay - shifterBank.latency());
+        const double ahead = std::max (minDelaySamples, delay - latency);
         chunkReads[(size_t) m] = readBehind (segment, segmentLength, writePosition, ahead);
         if (++writePosition == segmentLength)
             writePosition = 0;

@@ -72,6 +72,23 @@ void addIntoRing (std::vector<float>& ring, std::int64_t mask, std::int64_t posi
     }
 }
 
+// In eight running sums, so that the additions do not wait on each other and run as vector code.
+double sumOfSquares (const float* values, int count) noexcept
+{
+    constexpr int lanes = 8;
+    float sums[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            sums[lane] += values[i + lane] * values[i + lane];
+    double total = 0.0;
+    for (; i < count; ++i)
+        total += (double) values[i] * values[i];
+    for (const float sum : sums)
+        total += sum;
+    return total;
+}
+
 std::vector<float> hannWindow (int length)
 {
     std::vector<float> window ((size_t) length);
@@ -285,9 +302,7 @@ double PitchShifter::analyse (int channel, std::int64_t first) noexcept
     const int half = fftSize / 2;
     windowFromRing (time, inputRing[(size_t) channel], mask, first + half, analysisWindow.data(), fftSize - half);
     windowFromRing (time + (fftSize - half), inputRing[(size_t) channel], mask, first, analysisWindow.data() + (fftSize - half), half);
-    double energy = 0.0;
-    for (int i = 0; i < fftSize; ++i)
-        energy += (double) time[i] * time[i];
+    const double energy = sumOfSquares (time, fftSize);
     if (energy > 0.0)
     {
         work->fft.forward();

@@ -1,0 +1,173 @@
+#include "SpectralFrame.h"
+
+#include "PhaseAdvance.h"
+#include "SpectralPeaks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace spectral
+{
+namespace
+{
+// A peak is a partial when its frequency measured from the phase lies within this many bins of
+// its own bin, and within maxShapeDisagreement of what its peak's shape says.
+constexpr double maxPartialOffset = 0.6;
+constexpr double maxShapeDisagreement = 0.05;
+// A partial is taken out and put back as far from its frequency as it takes to leave beyond
+// that at most this share of the frame's energy (-80 dB), and at least minKernelReach bins:
+// what lies further out moves with the regions there, to the wrong place.
+constexpr double tailShare = 1.0e-8;
+constexpr int minKernelReach = 2;
+// A peak whose power changed more than this many times since the last frame is a sound coming
+// or going: put back as a steady partial, it would sound across the whole frame.
+constexpr float steadyPowerChange = 2.0f;
+
+// What partial i of channel c puts into bin k, given its share of its own bin.
+std::complex<float> partialInBin (const ShiftScratch& s, int c, size_t i, int k) noexcept
+{
+    const float frequency = s.frequencies[i];
+    return s.shares[(size_t) c][i] * (windowKernel (frequency - k) / windowKernel (frequency - s.peaks[i]));
+}
+} // namespace
+
+void measureFrequencies (const Frame& f, const std::array<std::vector<std::complex<float>>, 2>* shares,
+                         const std::vector<int>& indices) noexcept
+{
+    auto& s = f.scratch;
+    const auto count = (int) indices.size();
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = (size_t) indices[(size_t) n];
+        const int k = s.peaks[i];
+        std::complex<float> turn;
+        for (int c = 0; c < f.channels; ++c)
+            if (f.live (c))
+                turn += (shares != nullptr ? (*shares)[(size_t) c][i] : f.in[c][k]) * std::conj (f.history.previous[(size_t) c][(size_t) k]);
+        s.turns[(size_t) n] = turn;
+        s.turnBins[(size_t) n] = k;
+    }
+    turnOffsets (s.turns.data(), s.turnBins.data(), count, (double) f.geometry.hop / f.geometry.fftSize, s.offsets.data());
+    const double binsPerOffset = f.geometry.fftSize / (twoPi * f.geometry.hop);
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = (size_t) indices[(size_t) n];
+        s.measured[i] = std::norm (s.turns[(size_t) n]) > silentPower * silentPower;
+        if (s.measured[i])
+        {
+            s.peakOffsets[i] = s.offsets[(size_t) n];
+            s.frequencies[i] = (float) (s.peaks[i] + s.offsets[(size_t) n] * binsPerOffset);
+        }
+    }
+}
+
+void findPartials (const Frame& f, FrameOnset onset, std::vector<int>& partials) noexcept
+{
+    auto& s = f.scratch;
+    partials.clear();
+    if (! f.history.started)
+        return;
+    for (size_t i = 0; i < s.peaks.size(); ++i)
+    {
+        const double frequency = s.frequencies[i];
+        const float now = s.power[(size_t) s.peaks[i]], before = f.history.power[(size_t) s.peaks[i]];
+        const bool steady = now < steadyPowerChange * before && before < steadyPowerChange * now;
+        if (s.measured[i] && steady && ! holdsOnset (f, onset, s.peaks[i]) && std::abs (frequency - s.peaks[i]) <= maxPartialOffset && std::abs (frequency - s.shapeFrequencies[i]) <= maxShapeDisagreement)
+            partials.push_back ((int) i);
+    }
+}
+
+void separatePartials (const Frame& f, const std::vector<int>& partials, int passes) noexcept
+{
+    auto& s = f.scratch;
+    const auto count = partials.size();
+    for (int c = 0; c < f.channels; ++c)
+        if (f.live (c))
+            for (size_t n = 0; n < count; ++n)
+                s.shares[(size_t) c][(size_t) partials[n]] = f.in[c][s.peaks[(size_t) partials[n]]];
+    for (int pass = 0; pass < passes; ++pass)
+        for (size_t n = 0; n < count; ++n)
+        {
+            const auto i = (size_t) partials[n];
+            const int k = s.peaks[i];
+            for (int c = 0; c < f.channels; ++c)
+            {
+                if (! f.live (c))
+                    continue;
+                std::complex<float> others;
+                for (size_t m = n; m-- > 0 && k - s.peaks[(size_t) partials[m]] < maxKernelReach;)
+                    others += partialInBin (s, c, (size_t) partials[m], k);
+                for (size_t m = n + 1; m < count && s.peaks[(size_t) partials[m]] - k < maxKernelReach; ++m)
+                    others += partialInBin (s, c, (size_t) partials[m], k);
+                s.shares[(size_t) c][i] = f.in[c][k] - others;
+            }
+        }
+}
+
+void chooseReaches (const Frame& f, int used) noexcept
+{
+    auto& s = f.scratch;
+    double energy = 1.0e-30;
+    for (int k = 0; k < used; ++k)
+        energy += s.power[(size_t) k];
+    for (const int i : s.partials)
+    {
+        const float own = windowKernel (s.frequencies[(size_t) i] - s.peaks[(size_t) i]);
+        double peakPower = 0.0;
+        for (int c = 0; c < f.channels; ++c)
+            if (f.live (c))
+                peakPower += std::norm (s.shares[(size_t) c][(size_t) i] / own);
+        const double reach = std::pow (0.04 * 1.5 * peakPower / (tailShare * energy), 0.2);
+        s.reach[(size_t) i] = (float) std::clamp (reach, (double) minKernelReach, (double) maxKernelReach - 1.0);
+    }
+}
+
+void takeOutPartials (const Frame& f, int used) noexcept
+{
+    auto& s = f.scratch;
+    for (int c = 0; c < f.channels; ++c)
+    {
+        if (! f.live (c))
+            continue;
+        auto& residual = s.residual[(size_t) c];
+        std::copy (f.in[c], f.in[c] + used, residual.begin());
+        for (const int i : s.partials)
+        {
+            const float frequency = s.frequencies[(size_t) i];
+            const float reach = s.reach[(size_t) i];
+            const auto amplitude = s.shares[(size_t) c][(size_t) i] / windowKernel (frequency - s.peaks[(size_t) i]);
+            const int from = std::max (0, (int) std::ceil (frequency - reach));
+            const int to = std::min (used - 1, (int) std::floor (frequency + reach));
+            for (int k = from; k <= to; ++k)
+                residual[(size_t) k] -= amplitude * windowKernel (frequency - k);
+            // A low partial's mirror image below 0 Hz reaches up into the first bins too.
+            for (int k = 0; k <= std::min (to, (int) std::floor (reach - frequency)); ++k)
+                residual[(size_t) k] -= std::conj (amplitude) * windowKernel (frequency + k);
+        }
+    }
+}
+
+void placePartials (const Frame& f) noexcept
+{
+    auto& s = f.scratch;
+    const auto& g = f.geometry;
+    for (const int i : s.partials)
+    {
+        const double frequency = g.factor * s.frequencies[(size_t) i];
+        const float reach = s.reach[(size_t) i];
+        const int from = std::max (0, (int) std::ceil (frequency - reach));
+        const int to = std::min (g.outputBins - 1, (int) std::floor (frequency + reach));
+        const float own = windowKernel (s.frequencies[(size_t) i] - s.peaks[(size_t) i]);
+        for (int c = 0; c < f.channels; ++c)
+        {
+            if (! f.live (c))
+                continue;
+            const auto amplitude = s.shares[(size_t) c][(size_t) i] * s.rotations[(size_t) i] / own;
+            for (int k = from; k <= to; ++k)
+                f.out[c][k] += amplitude * windowKernel (k - frequency);
+            for (int k = 0; k <= std::min (to, (int) std::floor (reach - frequency)); ++k)
+                f.out[c][k] += std::conj (amplitude) * windowKernel (k + frequency);
+        }
+    }
+}
+} // namespace spectral
