@@ -18,7 +18,9 @@
 // transposes each frame's spectrum (see shiftSpectrum) and adds the frames back together. A
 // frame is made as soon as its last sample arrives, and its first output sample is due one
 // block after its first input sample: that is the latency. Onsets keep their place (see
-// OnsetWatch); a shifter fed only silence makes no frames at all.
+// OnsetWatch), and one out of silence has nothing at all before it; a shifter fed only silence
+// makes no frames. Partials are worked on up to 20 kHz only: at 96 or 192 kHz most bins stay
+// silent, which keeps the cost per second near what it is at 48 kHz.
 class PitchShifter
 {
 public:

@@ -17,7 +17,9 @@
 // frequency, so a chord's partials land where they belong rather than at the nearest bin. Each
 // region's angle carries on from the last frame's, so every partial turns at its new
 // frequency; while an onset is inside the frame, the regions that hold its new sound turn so
-// that the onset keeps its place in time instead.
+// that the onset keeps its place in time instead, and a flat onset (a click, a burst of noise)
+// is placed bin by bin, so that no seam between regions rings on after it. The audible band's
+// top twentieth fades out, so that its edge does not ring either.
 //
 // Both channels share the peaks and the angles, which keeps a centred source centred and the
 // channels' phase differences as they were.
