@@ -106,9 +106,9 @@ void moveRegions (const Frame& f, int used, bool binByBin) noexcept
             if (f.live (c))
             {
                 const std::complex<float>* residual = s.residual[(size_t) c].data();
-                std::complex<float>* out = f.out[c] + move;
+                std::complex<float>* out = f.out[c];
                 for (int k = from; k < to; ++k)
-                    out[k] += residual[k] * rotation;
+                    out[k + move] += residual[k] * rotation;
             }
         start = end;
         readFrom = seam.nextStart;
