@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpectralShift.h"
+#include "FrameShift.h"
 
 #include <cstdint>
 

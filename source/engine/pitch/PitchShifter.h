@@ -2,7 +2,7 @@
 
 #include "OnsetWatch.h"
 #include "ShifterWork.h"
-#include "SpectralShift.h"
+#include "FrameShift.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "SpectralFrame.h"
+#include "FrameShiftParts.h"
 
 #include "PhaseAdvance.h"
-#include "SpectralPeaks.h"
+#include "FramePeaks.h"
 #include "engine/FastLog.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpectralShift.h"
+#include "FrameShift.h"
 
 #include <array>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <vector>
 
 // The parts of shiftSpectrum's work on one frame, shared by the files that do them: the
-// partials (SpectralPartials.cpp), an onset's sound placed bin by bin (SpectralOnset.cpp) and
-// the rest (SpectralShift.cpp).
+// partials (FrameShiftPartials.cpp), an onset's sound placed bin by bin (FrameShiftOnset.cpp) and
+// the rest (FrameShift.cpp).
 namespace spectral
 {
 constexpr double twoPi = 6.283185307179586476925286766559;

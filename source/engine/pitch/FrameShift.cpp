@@ -1,8 +1,8 @@
-#include "SpectralShift.h"
+#include "FrameShift.h"
 
 #include "PhaseAdvance.h"
-#include "SpectralFrame.h"
-#include "SpectralPeaks.h"
+#include "FrameShiftParts.h"
+#include "FramePeaks.h"
 
 #include <algorithm>
 #include <cmath>

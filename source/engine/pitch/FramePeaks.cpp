@@ -1,4 +1,4 @@
-#include "SpectralPeaks.h"
+#include "FramePeaks.h"
 
 #include "engine/FastLog.h"
 
