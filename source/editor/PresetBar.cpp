@@ -40,9 +40,9 @@ void typeStraightInto (juce::AlertWindow& dialog)
 }
 
 // A box over the bar in the window's own look (the framework's own cuts its icon off), deleted
-// when dismissed. Buttons return their index from 1 and take Return; the last one (Cancel, or
-// a lone OK) returns 0 and takes Escape.
-juce::AlertWindow* openBox (juce::Component& owner, const juce::String& title, const juce::String& message,
+// when dismissed. The first button takes Return, the last (Cancel, or a lone OK) returns 0 and
+// takes Escape; the others return their index from 1.
+void openBox (juce::Component& owner, const juce::String& title, const juce::String& message,
                             juce::MessageBoxIconType icon, const juce::StringArray& buttons, std::function<void (int)> onResult)
 {
     auto* box = new juce::AlertWindow (title, message, icon, &owner);
@@ -50,13 +50,12 @@ juce::AlertWindow* openBox (juce::Component& owner, const juce::String& title, c
     for (int i = 0; i < buttons.size(); ++i)
     {
         const bool last = i == buttons.size() - 1;
-        box->addButton (buttons[i], last ? 0 : i + 1, juce::KeyPress (last ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+        box->addButton (buttons[i], last ? 0 : i + 1, juce::KeyPress (i == 0 ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
     }
     box->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result) {
         if (onResult != nullptr)
             onResult (result);
     }), true);
-    return box;
 }
 
 bool samePreset (const Preset& a, const Preset& b)

@@ -316,12 +316,11 @@ void PitchShifter::synthesise (int channel, std::int64_t first, int silentUpTo) 
     const auto& shifted = work->shifted[(size_t) channel];
     std::copy (shifted.begin(), shifted.end(), work->fft.bins());
     work->fft.inverse();
-    const float* time = work->fft.timeData();
+    float* time = work->fft.timeData();
     const int half = fftSize / 2;
     auto& ring = outputRing[(size_t) channel];
-    float* silenced = work->fft.timeData();
     for (int m = 0; m < silentUpTo; ++m)
-        silenced[(m + half) % fftSize] = 0.0f;
+        time[(m + half) % fftSize] = 0.0f;
     addIntoRing (ring, mask, first + half, time, synthesisWindow.data(), fftSize - half);
     addIntoRing (ring, mask, first, time + (fftSize - half), synthesisWindow.data() + (fftSize - half), half);
 }
