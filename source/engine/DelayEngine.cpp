@@ -1,7 +1,5 @@
 #include "DelayEngine.h"
 
-#include "CubicRead.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,15 +30,6 @@ inline float readCubic (const float* segment, int length, double r) noexcept
 
 
 // The sample `delay` behind the write position of a circular segment.
-// The cubic read around sample v of a segment (wrapping at its ends), with precomputed weights.
-inline float readStep (const float* segment, int length, int v, const float* weights) noexcept
-{
-    if (v >= 1 && v + 2 < length)
-        return weights[0] * segment[v - 1] + weights[1] * segment[v] + weights[2] * segment[v + 1] + weights[3] * segment[v + 2];
-    return weights[0] * segment[v == 0 ? length - 1 : v - 1] + weights[1] * segment[v]
-           + weights[2] * segment[v + 1 >= length ? v + 1 - length : v + 1] + weights[3] * segment[v + 2 >= length ? v + 2 - length : v + 2];
-}
-
 inline float readBehind (const float* segment, int length, int writePosition, double delay) noexcept
 {
     double position = writePosition - delay;
@@ -94,6 +83,7 @@ void DelayEngine::reset()
     chainColourMemory = {};
     pitchedMemory = {};
     pitchedColourMemory = {};
+    pitchFeeds.reset();
     shifterBank.reset();
     modulation.reset();
     firstBlock = true;
@@ -185,9 +175,7 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
         for (int m = 0; m < length; ++m)
         {
             const double delay = delays[(size_t) m];
-            auto& read = steps[(size_t) m];
-            read.samplesBack = (int) std::ceil (delay);
-            cubicWeights ((float) (read.samplesBack - delay), read.weights);
+            steps.set (m, delay);
             lowest = std::min (lowest, delay);
             highest = std::max (highest, delay);
         }
@@ -211,27 +199,20 @@ void DelayEngine::readTap (const RepeatTap& tap, const float* source, int length
     // limits: then the line's precomputed read steps serve every tap on it.
     const int spreadWhole = (int) std::lround (spreadSamples);
     const auto stepsLine = (size_t) lineOfSteps[line];
+    // The whole chunk can then be written before it is read, as long as no read reaches as far
+    // back as the places this chunk overwrites.
     const bool sharedSteps = (double) spreadWhole == spreadSamples
                              && chunkMinDelay[stepsLine] + spreadSamples >= minDelaySamples
-                             && chunkMaxDelay[stepsLine] + spreadSamples <= maxDelay;
+                             && chunkMaxDelay[stepsLine] + spreadSamples + length <= maxDelay;
 
     if (sharedSteps)
     {
-        const auto& steps = chunkReadSteps[stepsLine];
-        for (int m = 0; m < length; ++m)
-        {
-            segment[writePosition] = source[m];
-
-            const auto& step = steps[(size_t) m];
-            int v = writePosition - step.samplesBack - spreadWhole;
-            if (v < 0)
-                v += segmentLength;
-
-            chunkReads[(size_t) m] = readStep (segment, segmentLength, v, step.weights);
-
-            if (++writePosition == segmentLength)
-                writePosition = 0;
-        }
+        const int first = writePosition - spreadWhole;
+        const int beforeEnd = std::min (length, segmentLength - writePosition);
+        std::copy (source, source + beforeEnd, segment + writePosition);
+        std::copy (source + beforeEnd, source + length, segment);
+        writePosition = (writePosition + length) % segmentLength;
+        readSteps (segment, segmentLength, first, chunkReadSteps[stepsLine], length, chunkReads.data());
     }
     else
     {
@@ -338,10 +319,16 @@ void DelayEngine::prefetchTaps (const TapList& taps, int channels, int length) n
         int readPosition = writePosition - (int) std::clamp (delay, minDelaySamples, segmentLength - 4.0) - 1;
         if (readPosition < 0)
             readPosition += segmentLength;
+        // A pitched repeat also reads one shifter latency nearer.
+        int aheadPosition = readPosition + shifterBank.latency();
+        if (aheadPosition >= segmentLength)
+            aheadPosition -= segmentLength;
         for (int offset = 0; offset < span; offset += floatsPerLine)
         {
             __builtin_prefetch (segment + std::min (writePosition + offset, segmentLength - 1), 1);
             __builtin_prefetch (segment + std::min (readPosition + offset, segmentLength - 1), 0);
+            if (tap.pitch != 0)
+                __builtin_prefetch (segment + std::min (aheadPosition + offset, segmentLength - 1), 0);
         }
     }
 }
@@ -427,17 +414,8 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
                              && chunkMaxDelay[stepsLine] + spreadSamples <= maxDelay;
     if (sharedSteps)
     {
-        const auto& steps = chunkReadSteps[stepsLine];
-        for (int m = 0; m < length; ++m)
-        {
-            const auto& step = steps[(size_t) m];
-            int v = writePosition - step.samplesBack - spreadWhole + latency;
-            if (v < 0)
-                v += segmentLength;
-            chunkReads[(size_t) m] = readStep (segment, segmentLength, v, step.weights);
-            if (++writePosition == segmentLength)
-                writePosition = 0;
-        }
+        readSteps (segment, segmentLength, writePosition - spreadWhole + latency, chunkReadSteps[stepsLine], length,
+                   chunkReads.data());
         return;
     }
 
@@ -453,6 +431,19 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
 
 void DelayEngine::feedShifter (const RepeatTap& tap, int length, int mode, bool silentRead) noexcept
 {
+    const float startLevel = rememberedLevels[slotOf (tap)];
+    const float levelChange = tap.level - startLevel;
+    if (tap.index > 0)
+    {
+        float* sum = pitchFeeds.gather (tap.pitch, tap.outChannel, length);
+        if (silentRead)
+            return;
+        readTapAhead (tap, length);
+        for (int m = 0; m < length; ++m)
+            sum[m] += chunkReads[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
+        return;
+    }
+
     if (silentRead)
         std::fill (chunkReads.begin(), chunkReads.begin() + length, 0.0f);
     else
@@ -463,8 +454,6 @@ void DelayEngine::feedShifter (const RepeatTap& tap, int length, int mode, bool 
                                     tap.index, mode, chunkColours(), *activeProfile, colourProfile);
 
     float* shifterInput = shifterBank.input (tap.pitch, tap.outChannel);
-    const float startLevel = rememberedLevels[slotOf (tap)];
-    const float levelChange = tap.level - startLevel;
     for (int m = 0; m < length; ++m)
         shifterInput[m] += pitched[m] * chunkGain[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
 }
@@ -503,6 +492,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
             const bool sourceSilent = tap.previous >= 0 && silentOutputs[(size_t) tap.previous];
             silentOutputs[(size_t) i] = renderTap (i, tap, source, sourceSilent, wet[tap.outChannel] + start, length, mode);
         }
+        pitchFeeds.deliver (shifterBank, length, mode, chunkColours(), chunkGain.data(), *activeProfile, colourProfile);
         shifterBank.renderChunk (wet, channels, start, length);
     }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "CharacterProfile.h"
+#include "PitchFeeds.h"
 #include "pitch/PitchShifterBank.h"
 #include "RepeatTap.h"
+#include "SteppedRead.h"
 #include "TapeModulation.h"
 
 #include <array>
@@ -88,12 +90,14 @@ private:
     bool colourActive = false;
     bool firstBlock = true;
 
-    // Per line and segment: the filter memories of the chain read and of the pitched read,
-    // each for the active and the colour profile.
+    // Per line and segment: the filter memories of the chain read and of a first repeat's
+    // pitched read, each for the active and the colour profile. Later repeats' pitched reads
+    // are filtered in their pitch's sum.
     std::array<CharacterMemory, numChannels * numSegments> chainMemory {};
     std::array<CharacterMemory, numChannels * numSegments> chainColourMemory {};
     std::array<CharacterMemory, numChannels * numSegments> pitchedMemory {};
     std::array<CharacterMemory, numChannels * numSegments> pitchedColourMemory {};
+    PitchFeeds pitchFeeds;
     PitchShifterBank shifterBank;
 
     // Every mode's profile is designed when the engine prepares, so a mode switch costs nothing.
@@ -108,12 +112,7 @@ private:
     std::vector<float> tapOutputs;
     std::array<std::array<double, chunkSize>, numChannels> chunkDelay {};
     // The same delays split for the cubic read: whole samples back, and the four weights.
-    struct ReadStep
-    {
-        int samplesBack = 0;
-        float weights[4] {};
-    };
-    std::array<std::array<ReadStep, chunkSize>, numChannels> chunkReadSteps {};
+    std::array<ReadSteps<chunkSize>, numChannels> chunkReadSteps {};
     std::array<double, numChannels> chunkMinDelay {}, chunkMaxDelay {};
     std::array<int, numChannels> lineOfSteps { 0, 1 };
     std::array<double, chunkSize> chunkModulation {};
