@@ -49,35 +49,15 @@ int binMove (const Frame& f, size_t i) noexcept
     return (int) std::lround ((f.geometry.factor - 1.0) * f.scratch.frequencies[i]);
 }
 
-// Where the region of peak i stops reading and the next one starts (bins from `end`, the
-// weakest bin between them). Between peaks close together, as in noise, the outputs are made to
-// meet: this one reads on past its end, or stops short of it, to where the next one's first bin
-// lands, since a bin left empty or filled twice at every seam would sound through the frame.
-// Peaks further apart are partials' neighbourhoods, whose valley keeps its bins.
-struct Seam
-{
-    int thisEnd, nextStart;
-};
-Seam seamBetween (int peak, int nextPeak, int end, int move, int nextMove) noexcept
-{
-    constexpr int closePeaks = 6;
-    constexpr int smallStep = 2;
-    const int difference = nextMove - move;
-    if (nextPeak - peak > closePeaks || std::abs (difference) > smallStep)
-        return { end, end };
-    return { end + difference, end };
-}
-
 // Moves each peak's region of what is left, turned by its angle, by the whole bins nearest its
-// peak's move. Neighbouring regions move by different numbers of bins; in a dense spectrum an
-// output bin left empty or filled twice at every seam would echo a click across the frame, so
-// there the regions' outputs meet (seamBetween).
+// peak's move. Each region reads its own bins only: between close peaks, outputs made to meet
+// where neighbouring moves differ spread a note that starts among others into the regions of
+// the ones ringing on, and bring it in early.
 void moveRegions (const Frame& f, int used, bool binByBin) noexcept
 {
     auto& s = f.scratch;
     const auto& g = f.geometry;
-    int start = 0, readFrom = 0;
-    int move = binMove (f, 0);
+    int start = 0;
     for (size_t i = 0; i < s.peaks.size(); ++i)
     {
         int end = used;
@@ -96,11 +76,9 @@ void moveRegions (const Frame& f, int used, bool binByBin) noexcept
         // the onset and move its sound in time. A flat onset (onsetIsFlat) goes bin by bin.
         const bool pulled = s.freshPeaks[i] && binByBin;
         std::fill (s.freshBins.begin() + start, s.freshBins.begin() + end, (unsigned char) pulled);
-        const bool last = i + 1 == s.peaks.size();
-        const int nextMove = last ? move : binMove (f, i + 1);
-        const Seam seam = last ? Seam { end, end } : seamBetween (s.peaks[i], s.peaks[i + 1], end, move, nextMove);
-        const int from = std::max ({ readFrom, -move, 0 });
-        const int to = pulled ? from : std::min ({ seam.thisEnd, g.outputBins - move, used });
+        const int move = binMove (f, i);
+        const int from = std::max (start, -move);
+        const int to = pulled ? from : std::min ({ end, g.outputBins - move, used });
         const auto rotation = s.rotations[i];
         for (int c = 0; c < f.channels; ++c)
             if (f.live (c))
@@ -111,8 +89,6 @@ void moveRegions (const Frame& f, int used, bool binByBin) noexcept
                     out[k + move] += residual[k] * rotation;
             }
         start = end;
-        readFrom = seam.nextStart;
-        move = nextMove;
     }
 }
 

@@ -14,7 +14,9 @@
 // angle, so the shape of its peak survives (identity phase locking). A peak whose frequency,
 // measured from how its phase turned since the last frame, agrees with the shape of its peak is
 // a partial: it is taken out of the spectrum whole and put back at exactly its transposed
-// frequency, so a chord's partials land where they belong rather than at the nearest bin. Each
+// frequency, so a chord's partials land where they belong rather than at the nearest bin. A
+// peak whose phase puts it more than half a bin from its own bin shares that bin with a
+// neighbour or a sound coming in, and is measured over its bin and the two beside it. Each
 // region's angle carries on from the last frame's, so every partial turns at its new
 // frequency; while an onset is inside the frame, the regions that hold its new sound turn so
 // that the onset keeps its place in time instead, and a flat onset (a click, a burst of noise)

@@ -22,6 +22,21 @@ constexpr int minKernelReach = 2;
 // A peak whose power changed more than this many times since the last frame is a sound coming
 // or going: put back as a steady partial, it would sound across the whole frame.
 constexpr float steadyPowerChange = 2.0f;
+// A lone partial lies within half a bin of the bin nearest it, its peak. Measured further off,
+// the peak's bin is ruled by a neighbour's skirt or by a sound coming in, and its turn times the
+// factor lands far from either.
+constexpr double contestedOffset = 0.5;
+
+// The turn of bins k-1 to k+1 together, which the loudest of them rules.
+std::complex<float> turnAround (const Frame& f, int k) noexcept
+{
+    std::complex<float> turn;
+    for (int c = 0; c < f.channels; ++c)
+        if (f.live (c))
+            for (int j = std::max (0, k - 1); j <= k + 1; ++j)
+                turn += f.in[c][j] * std::conj (f.history.previous[(size_t) c][(size_t) j]);
+    return turn;
+}
 
 // What partial i of channel c puts into bin k, given its share of its own bin.
 std::complex<float> partialInBin (const ShiftScratch& s, int c, size_t i, int k) noexcept
@@ -47,8 +62,17 @@ void measureFrequencies (const Frame& f, const std::array<std::vector<std::compl
         s.turns[(size_t) n] = turn;
         s.turnBins[(size_t) n] = k;
     }
-    turnOffsets (s.turns.data(), s.turnBins.data(), count, (double) f.geometry.hop / f.geometry.fftSize, s.offsets.data());
+    const double hopOverFft = (double) f.geometry.hop / f.geometry.fftSize;
+    turnOffsets (s.turns.data(), s.turnBins.data(), count, hopOverFft, s.offsets.data());
     const double binsPerOffset = f.geometry.fftSize / (twoPi * f.geometry.hop);
+    // A contested peak takes the turn of its bin and the two beside it.
+    if (shares == nullptr)
+        for (int n = 0; n < count; ++n)
+            if (std::abs (s.offsets[(size_t) n] * binsPerOffset) > contestedOffset)
+            {
+                s.turns[(size_t) n] = turnAround (f, s.turnBins[(size_t) n]);
+                turnOffsets (&s.turns[(size_t) n], &s.turnBins[(size_t) n], 1, hopOverFft, &s.offsets[(size_t) n]);
+            }
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) indices[(size_t) n];

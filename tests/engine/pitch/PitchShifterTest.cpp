@@ -72,8 +72,8 @@ double energyCentre (const std::vector<float>& x)
     return moment / sum;
 }
 
-// A plucked note: six harmonics dying away, starting at `start` seconds.
-std::vector<float> pluckedNote (double frequency, double rate, double start, double seconds)
+// A plucked note: six harmonics dying away over `decay` seconds, starting at `start` seconds.
+std::vector<float> pluckedNote (double frequency, double rate, double start, double seconds, double decay = 0.35)
 {
     std::vector<float> x ((size_t) (seconds * rate), 0.0f);
     for (size_t i = (size_t) (start * rate); i < x.size(); ++i)
@@ -82,24 +82,32 @@ std::vector<float> pluckedNote (double frequency, double rate, double start, dou
         double v = 0.0;
         for (int h = 1; h <= 6; ++h)
             v += 0.25 / h * std::sin (2.0 * pi * h * frequency * t);
-        x[i] = (float) (v * std::exp (-t / 0.35));
+        x[i] = (float) (v * std::exp (-t / decay));
     }
     return x;
 }
 
-// A plucked phrase: each note starts while the ones before it still ring. With its pitches
-// multiplied by `factor`; the note `only` alone, or all but the note `without`.
-const std::vector<double> phraseNotes { 196.00, 246.94, 293.66, 220.00, 329.63 };
-constexpr double phraseStart = 0.4, phraseSpacing = 0.22;
-
-std::vector<float> pluckedPhrase (double rate, double factor, int only = -1, int without = -1)
+// A plucked phrase: each note starts while the ones before it still ring.
+struct Phrase
 {
-    const double seconds = phraseStart + phraseSpacing * (double) phraseNotes.size() + 0.3;
+    std::vector<double> notes;
+    double spacing, decay;
+};
+constexpr double phraseStart = 0.4;
+const Phrase onTails { { 196.00, 246.94, 293.66, 220.00, 329.63 }, 0.22, 0.35 };
+// Closer notes that ring longer, three or four at once, their fundamentals one or two bins apart.
+const Phrase dense { { 164.81, 207.65, 311.13, 185.00, 369.99, 233.08 }, 0.17, 0.6 };
+
+// The phrase with its pitches multiplied by `factor`; the note `only` alone, or all but the
+// note `without`.
+std::vector<float> pluckedPhrase (const Phrase& phrase, double rate, double factor, int only = -1, int without = -1)
+{
+    const double seconds = phraseStart + phrase.spacing * (double) phrase.notes.size() + 0.3;
     std::vector<float> x ((size_t) (seconds * rate), 0.0f);
-    for (int n = 0; n < (int) phraseNotes.size(); ++n)
+    for (int n = 0; n < (int) phrase.notes.size(); ++n)
         if (n != without && (only < 0 || n == only))
         {
-            const auto note = pluckedNote (phraseNotes[(size_t) n] * factor, rate, phraseStart + phraseSpacing * n, seconds);
+            const auto note = pluckedNote (phrase.notes[(size_t) n] * factor, rate, phraseStart + phrase.spacing * n, seconds, phrase.decay);
             for (size_t i = 0; i < x.size(); ++i)
                 x[i] += note[i];
         }
@@ -162,29 +170,33 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
                 EXPECT_NEAR (attackOf (plucked.left, rate) - ideal, latency, 0.001 * rate) << note << " Hz";
             }
 
-            // Up to an octave either way, a note that starts while others still ring arrives
-            // within 8.5 ms of where its ideal transposition does (the best offline shifters
-            // we measured miss by up to 6.5 to 10 ms there): neither smeared far ahead of its
-            // attack nor late. What adding the note changes in the output is held against the
-            // note alone.
-            if (std::abs (semitones) <= 12)
+            // A note that starts while others still ring arrives within 8.5 ms of where its
+            // ideal transposition does (the best offline shifters we measured miss by up to 6.5
+            // to 10 ms there): neither smeared far ahead of its attack nor late. Up to an octave
+            // either way on the tails of a phrase; going up in a dense one, where it enters
+            // among partials a bin or two from its own. What adding the note changes in the
+            // output is held against the note alone.
+            for (const auto* phrase : { &onTails, &dense })
             {
+                const bool measured = phrase == &onTails ? std::abs (semitones) <= 12 : semitones > 0;
+                if (! measured)
+                    continue;
                 const double factor = std::pow (2.0, semitones / 12.0);
                 shifter.reset();
-                const auto whole = run (shifter, pluckedPhrase (rate, 1.0)).left;
-                for (int n = 1; n < (int) phraseNotes.size(); ++n)
+                const auto whole = run (shifter, pluckedPhrase (*phrase, rate, 1.0)).left;
+                for (int n = 1; n < (int) phrase->notes.size(); ++n)
                 {
                     shifter.reset();
-                    const auto without = run (shifter, pluckedPhrase (rate, 1.0, -1, n)).left;
+                    const auto without = run (shifter, pluckedPhrase (*phrase, rate, 1.0, -1, n)).left;
                     std::vector<float> added (whole.size());
                     for (size_t i = 0; i < added.size(); ++i)
                         added[i] = whole[i] - without[i];
-                    const auto ideal = pluckedPhrase (rate, factor, n);
-                    const double onset = (phraseStart + phraseSpacing * n) * rate;
-                    const double period = 1.0 / (phraseNotes[(size_t) n] * factor);
+                    const auto ideal = pluckedPhrase (*phrase, rate, factor, n);
+                    const double onset = (phraseStart + phrase->spacing * n) * rate;
+                    const double period = 1.0 / (phrase->notes[(size_t) n] * factor);
                     const double arrival = noteArrival (added, onset + latency, ideal, onset, period, rate) - latency;
                     EXPECT_NEAR (arrival, noteArrival (ideal, onset, ideal, onset, period, rate), 0.0085 * rate)
-                        << phraseNotes[(size_t) n] << " Hz on a tail";
+                        << phrase->notes[(size_t) n] << " Hz" << (phrase == &dense ? " in the dense phrase" : " on a tail");
                 }
             }
         }
