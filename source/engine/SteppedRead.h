@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 // The cubic reads of one chunk at a line's delay, worked out once for every repeat on that
 // line: for each sample, how many whole samples back it reads and the four weights.
-template <int capacity>
+template <std::size_t capacity>
 struct ReadSteps
 {
     std::array<int, capacity> samplesBack {};
@@ -36,7 +37,7 @@ inline float readStep (const float* segment, int length, int v, float w0, float 
 // Reads `length` samples of a circular segment: sample m is the cubic read around position
 // first + m - samplesBack[m] (within one segment length either way). Four samples that read
 // whole samples equally far back, away from the segment's ends, are read as one vector.
-template <int capacity>
+template <std::size_t capacity>
 void readSteps (const float* segment, int segmentLength, int first, const ReadSteps<capacity>& steps, int length,
                 float* out) noexcept
 {

@@ -123,6 +123,9 @@ void remember (const Frame& f, int used) noexcept
             previous[(size_t) s.peaks[(size_t) i]] = s.shares[(size_t) c][(size_t) i];
     }
     std::copy (s.power.begin(), s.power.begin() + used, f.history.power.begin());
+    f.history.partialBins.clear();
+    for (const int i : s.partials)
+        f.history.partialBins.push_back (s.peaks[(size_t) i]);
     f.history.started = true;
 }
 } // namespace
@@ -136,6 +139,8 @@ void ShiftHistory::allocate (int bins)
     angles.assign ((size_t) bins, 0.0f);
     power.assign ((size_t) bins, 0.0f);
     beforeOnset.assign ((size_t) bins, 0.0f);
+    partialBins.clear();
+    partialBins.reserve ((size_t) bins / 2 + 1);
     started = false;
 }
 
@@ -146,6 +151,7 @@ void ShiftHistory::clear() noexcept
     std::fill (angles.begin(), angles.end(), 0.0f);
     std::fill (power.begin(), power.end(), 0.0f);
     std::fill (beforeOnset.begin(), beforeOnset.end(), 0.0f);
+    partialBins.clear();
     started = false;
 }
 
@@ -156,7 +162,8 @@ void ShiftHistory::markOnset() noexcept
 
 std::size_t ShiftHistory::bytes() const
 {
-    std::size_t total = (angles.capacity() + power.capacity() + beforeOnset.capacity()) * sizeof (float);
+    std::size_t total = (angles.capacity() + power.capacity() + beforeOnset.capacity()) * sizeof (float)
+                        + partialBins.capacity() * sizeof (int);
     for (const auto& channel : previous)
         total += channel.capacity() * sizeof (std::complex<float>);
     return total;
@@ -168,7 +175,7 @@ void ShiftScratch::allocate (int bins)
     power.assign ((size_t) bins, 0.0f);
     peaks.clear();
     peaks.reserve (perPeak);
-    for (auto* list : { &partials, &everyPeak, &turnBins })
+    for (auto* list : { &partials, &everyPeak, &turnBins, &foundPeaks })
     {
         list->clear();
         list->reserve (perPeak);
@@ -195,7 +202,7 @@ std::size_t ShiftScratch::bytes() const
 {
     std::size_t total = (power.capacity() + shapeFrequencies.capacity() + frequencies.capacity() + offsets.capacity()
                          + peakOffsets.capacity() + angles.capacity() + reach.capacity()) * sizeof (float)
-                        + (peaks.capacity() + partials.capacity() + everyPeak.capacity() + turnBins.capacity() + pullBins.capacity() + pullSources.capacity()) * sizeof (int)
+                        + (peaks.capacity() + partials.capacity() + everyPeak.capacity() + turnBins.capacity() + foundPeaks.capacity() + pullBins.capacity() + pullSources.capacity()) * sizeof (int)
                         + measured.capacity() + freshPeaks.capacity() + freshBins.capacity() + pullAngles.capacity() * sizeof (float)
                         + pullTurns.capacity() * sizeof (std::complex<float>)
                         + (turns.capacity() + rotations.capacity()) * sizeof (std::complex<float>);
@@ -220,7 +227,8 @@ void shiftSpectrum (const std::complex<float>* const* in, std::complex<float>* c
                 s.power[(size_t) k] += std::norm (in[c][k]);
         }
 
-    findPeaks (s.power, used, s.peaks);
+    findPeaks (s.power, used, s.foundPeaks);
+    joinTrackedPartials (f, used);
     s.partials.clear();
     if (! s.peaks.empty())
     {

@@ -15,6 +15,8 @@
 // measured from how its phase turned since the last frame, agrees with the shape of its peak is
 // a partial: it is taken out of the spectrum whole and put back at exactly its transposed
 // frequency, so a chord's partials land where they belong rather than at the nearest bin. A
+// partial stays a peak in the next frame even where its neighbours' skirts hide it there, so
+// partials a bin or two apart, which one frame cannot part, are followed and placed too. A
 // peak whose phase puts it more than half a bin from its own bin shares that bin with a
 // neighbour or a sound coming in, and is measured over its bin and the two beside it. Each
 // region's angle carries on from the last frame's, so every partial turns at its new
@@ -55,6 +57,7 @@ struct ShiftHistory
     std::vector<float> angles;       // per bin: the angle its region turned by, in [-pi, pi]
     std::vector<float> power;        // per bin: the last frame's power, both channels together
     std::vector<float> beforeOnset;  // per bin: the power before the onset being placed
+    std::vector<int> partialBins;    // the last frame's partials' bins, in rising order
     bool started = false;            // a frame has been made since the last reset
 
     void allocate (int bins);
@@ -73,6 +76,7 @@ struct ShiftScratch
     std::vector<float> offsets, peakOffsets;  // a batch's turns beyond their bins; each peak's
     std::vector<std::complex<float>> turns, rotations;
     std::vector<int> partials, everyPeak, turnBins;  // peak numbers; bins of the peaks measured
+    std::vector<int> foundPeaks;                     // the peaks found, before the tracked join them
     std::vector<unsigned char> measured;             // per peak: its frequency came from its phase
     std::vector<unsigned char> freshPeaks, freshBins;  // per peak, per bin: an onset's new sound
     std::vector<int> pullBins, pullSources;            // an onset's sound: output bins, input bins

@@ -22,6 +22,11 @@ constexpr int minKernelReach = 2;
 // A peak whose power changed more than this many times since the last frame is a sound coming
 // or going: put back as a steady partial, it would sound across the whole frame.
 constexpr float steadyPowerChange = 2.0f;
+// Peaks this close are crowded: found peaks stand further apart, so one of them is a partial
+// followed from the last frame. Their shapes cannot vouch for them, and their power must hold
+// steadier, as a sound coming in beside a ringing partial would change it.
+constexpr int crowdedPeaks = 2;
+constexpr float crowdedPowerChange = 1.5f;
 // A lone partial lies within half a bin of the bin nearest it, its peak. Measured further off,
 // the peak's bin is ruled by a neighbour's skirt or by a sound coming in, and its turn times the
 // factor lands far from either.
@@ -85,6 +90,41 @@ void measureFrequencies (const Frame& f, const std::array<std::vector<std::compl
     }
 }
 
+void joinTrackedPartials (const Frame& f, int used) noexcept
+{
+    auto& s = f.scratch;
+    const auto& found = s.foundPeaks;
+    const auto& tracked = f.history.partialBins;
+    s.peaks.clear();
+    // Both lists rise; the join rises too and keeps its peaks at least two bins apart.
+    const auto add = [&] (int k, bool isTracked)
+    {
+        if (! s.peaks.empty() && k - s.peaks.back() < 2)
+        {
+            if (isTracked)
+                s.peaks.back() = k;
+            return;
+        }
+        s.peaks.push_back (k);
+    };
+    size_t t = 0;
+    for (const int k : found)
+    {
+        for (; t < tracked.size() && tracked[t] < k; ++t)
+            if (tracked[t] < used && s.power[(size_t) tracked[t]] > silentPower)
+                add (tracked[t], true);
+        const bool isTracked = t < tracked.size() && tracked[t] == k;
+        const bool besideTracked = (t < tracked.size() && tracked[t] == k + 1) || (t > 0 && tracked[t - 1] == k - 1);
+        if (isTracked)
+            ++t;
+        if (isTracked || ! besideTracked)
+            add (k, isTracked);
+    }
+    for (; t < tracked.size(); ++t)
+        if (tracked[t] < used && s.power[(size_t) tracked[t]] > silentPower)
+            add (tracked[t], true);
+}
+
 void findPartials (const Frame& f, FrameOnset onset, std::vector<int>& partials) noexcept
 {
     auto& s = f.scratch;
@@ -95,8 +135,12 @@ void findPartials (const Frame& f, FrameOnset onset, std::vector<int>& partials)
     {
         const double frequency = s.frequencies[i];
         const float now = s.power[(size_t) s.peaks[i]], before = f.history.power[(size_t) s.peaks[i]];
-        const bool steady = now < steadyPowerChange * before && before < steadyPowerChange * now;
-        if (s.measured[i] && steady && ! holdsOnset (f, onset, s.peaks[i]) && std::abs (frequency - s.peaks[i]) <= maxPartialOffset && std::abs (frequency - s.shapeFrequencies[i]) <= maxShapeDisagreement)
+        const bool crowded = (i > 0 && s.peaks[i] - s.peaks[i - 1] <= crowdedPeaks)
+                             || (i + 1 < s.peaks.size() && s.peaks[i + 1] - s.peaks[i] <= crowdedPeaks);
+        const float allowedChange = crowded ? crowdedPowerChange : steadyPowerChange;
+        const bool steady = now < allowedChange * before && before < allowedChange * now;
+        const bool shapeAgrees = crowded || std::abs (frequency - s.shapeFrequencies[i]) <= maxShapeDisagreement;
+        if (s.measured[i] && steady && shapeAgrees && ! holdsOnset (f, onset, s.peaks[i]) && std::abs (frequency - s.peaks[i]) <= maxPartialOffset)
             partials.push_back ((int) i);
     }
 }

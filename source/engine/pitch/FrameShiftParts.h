@@ -48,8 +48,15 @@ inline bool holdsOnset (const Frame& f, FrameOnset onset, int k) noexcept
 void measureFrequencies (const Frame& f, const std::array<std::vector<std::complex<float>>, 2>* shares,
                          const std::vector<int>& indices) noexcept;
 
+// The frame's peaks: those found, and the bins of the last frame's partials that still sound.
+// Where a found peak stands beside such a bin, the two are one partial's and its skirt's, or
+// two partials merged in this frame: the partial's bin stands for them.
+void joinTrackedPartials (const Frame& f, int used) noexcept;
+
 // The peaks whose phase and shape agree on a frequency near their own bin and whose power holds
-// steady. An onset's new sound is none: a click's bins can turn as a partial's do.
+// steady. Beside a partial followed from the last frame, two bins away, the neighbours' skirts bend
+// each one's shape, so there a steadier power stands in for the shape. An onset's new sound is none:
+// a click's bins can turn as a partial's do.
 void findPartials (const Frame& f, FrameOnset onset, std::vector<int>& partials) noexcept;
 
 // Each partial's bin also holds the skirts of its neighbours: take those out, so that every

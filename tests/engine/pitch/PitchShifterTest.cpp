@@ -243,21 +243,36 @@ TEST (PitchShifter, ResetIsCompleteAndChunkingIsInvisible)
 TEST (PitchShifter, KeepsCloseChordsClean)
 {
     const double rate = 48000.0;
-    const std::vector<double> chord { 261.63, 329.63, 392.00, 523.25 };
-    std::vector<float> input ((size_t) (1.5 * rate));
-    for (size_t i = 0; i < input.size(); ++i)
-        for (const double f : chord)
-            input[i] += (float) (0.2 * std::sin (2.0 * pi * f * (double) i / rate));
-
-    for (int semitones : { -24, -12, -5, 7, 12, 24 })
+    struct Chord
     {
-        SCOPED_TRACE (semitones);
-        auto shifter = makeShifter (rate, semitones);
-        const auto out = run (shifter, input);
-        std::vector<double> shifted;
-        for (const double f : chord)
-            shifted.push_back (f * std::pow (2.0, semitones / 12.0));
-        EXPECT_LT (chordResidual (out.left, (size_t) (0.6 * rate), (size_t) (1.45 * rate), rate, shifted), -70.0);
+        const char* name;
+        std::vector<double> notes;
+        double worstResidualDb;
+    };
+    // The low chord's partials stand two bins apart, closer than one frame can part: they are
+    // followed from frame to frame.
+    const Chord chords[] = {
+        { "C4 E4 G4 C5", { 261.63, 329.63, 392.00, 523.25 }, -70.0 },
+        { "C3 E3 G3 C4", { 130.81, 164.81, 196.00, 261.63 }, -45.0 },
+    };
+    for (const auto& chord : chords)
+    {
+        std::vector<float> input ((size_t) (1.5 * rate));
+        for (size_t i = 0; i < input.size(); ++i)
+            for (const double f : chord.notes)
+                input[i] += (float) (0.2 * std::sin (2.0 * pi * f * (double) i / rate));
+
+        for (int semitones : { -24, -12, -5, 7, 12, 24 })
+        {
+            SCOPED_TRACE (testing::Message() << chord.name << ", " << semitones << " st");
+            auto shifter = makeShifter (rate, semitones);
+            const auto out = run (shifter, input);
+            std::vector<double> shifted;
+            for (const double f : chord.notes)
+                shifted.push_back (f * std::pow (2.0, semitones / 12.0));
+            const double residual = chordResidual (out.left, (size_t) (0.6 * rate), (size_t) (1.45 * rate), rate, shifted);
+            EXPECT_LT (residual, chord.worstResidualDb);
+        }
     }
 }
 
