@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs and, with --tests, those the tests and
-# benchmarks need too (GoogleTest, Rubber Band as the shifter's reference, a virtual display,
+# benchmarks need too (GoogleTest, Rubber Band as the shifter's reference, the programs that make
+# the real-material bench's recordings, a virtual display,
 # clang for the fuzzer, lilv, Ardour and jalv on JACK as outside LV2 hosts, LV2's own vocabulary
 # data to validate the metadata against). Safe to run again: when
 # everything is present it returns without touching apt.
@@ -16,6 +17,7 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
     packages+=(
         libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev lilv-utils ardour
+        fluidsynth fluid-soundfont-gm espeak-ng sox
         lv2-dev sordi liblilv-dev jalv jackd2
         xvfb xauth
         clang-14 libclang-rt-14-dev

@@ -106,6 +106,33 @@ void fadeBandEdge (const Frame& f, int used) noexcept
     }
 }
 
+// A frame is made of the bins it reads, so its energy is bounded by theirs. Regions and
+// partials move whole and keep their energy; shifting down, neighbouring regions land on each
+// other and at most double it; shifting up, an onset placed bin by bin gives each bin it reads
+// to as many output bins as the factor, four at two octaves up, which is the most a right frame
+// can hold. More than that (or anything not finite) comes from a measure gone wrong, and is
+// scaled back to the bound (or silenced) rather than heard as a burst.
+constexpr double maxEnergyGain = 4.0;
+
+void boundEnergy (const Frame& f, int used) noexcept
+{
+    double input = 0.0, output = 0.0;
+    for (int k = 0; k < used; ++k)
+        input += f.scratch.power[(size_t) k];
+    const int bins = f.geometry.fftSize / 2 + 1;
+    for (int c = 0; c < f.channels; ++c)
+        if (f.live (c))
+            for (int k = 0; k < bins; ++k)
+                output += std::norm (f.out[c][k]);
+    if (output <= maxEnergyGain * input)
+        return;
+    const auto gain = std::isfinite (output) ? (float) std::sqrt (maxEnergyGain * input / output) : 0.0f;
+    for (int c = 0; c < f.channels; ++c)
+        if (f.live (c))
+            for (int k = 0; k < bins; ++k)
+                f.out[c][k] = gain * f.out[c][k];
+}
+
 // The next frame measures its phases against this one's, its partials against their shares.
 void remember (const Frame& f, int used) noexcept
 {
@@ -261,6 +288,7 @@ void shiftSpectrum (const std::complex<float>* const* in, std::complex<float>* c
         moveRegions (f, used, onset.present && onsetIsFlat (f, onset, used));
         placeOnsetBins (f, onset, used);
         placePartials (f);
+        boundEnergy (f, used);
     }
     remember (f, used);
 }

@@ -81,6 +81,11 @@ void measureFrequencies (const Frame& f, const std::array<std::vector<std::compl
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) indices[(size_t) n];
+        // Measured again on its own share, a partial must still lie near its bin: a share that
+        // turned half a turn (a bin whose sign flipped, the DC bin's at an onset) reads two bins
+        // off, on a zero of the kernel its amplitude is divided by. The first measure stands.
+        if (shares != nullptr && std::abs (s.offsets[(size_t) n] * binsPerOffset) > maxPartialOffset)
+            continue;
         s.measured[i] = std::norm (s.turns[(size_t) n]) > silentPower * silentPower;
         if (s.measured[i])
         {
@@ -140,7 +145,9 @@ void findPartials (const Frame& f, FrameOnset onset, std::vector<int>& partials)
         const float allowedChange = crowded ? crowdedPowerChange : steadyPowerChange;
         const bool steady = now < allowedChange * before && before < allowedChange * now;
         const bool shapeAgrees = crowded || std::abs (frequency - s.shapeFrequencies[i]) <= maxShapeDisagreement;
-        if (s.measured[i] && steady && shapeAgrees && ! holdsOnset (f, onset, s.peaks[i]) && std::abs (frequency - s.peaks[i]) <= maxPartialOffset)
+        // The DC bin's value is real in every frame, so its turn holds no frequency.
+        const bool aboveDc = s.peaks[i] > 0;
+        if (aboveDc && s.measured[i] && steady && shapeAgrees && ! holdsOnset (f, onset, s.peaks[i]) && std::abs (frequency - s.peaks[i]) <= maxPartialOffset)
             partials.push_back ((int) i);
     }
 }

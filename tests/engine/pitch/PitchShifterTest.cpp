@@ -3,9 +3,12 @@
 #include "NoteArrival.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -112,6 +115,26 @@ std::vector<float> pluckedPhrase (const Phrase& phrase, double rate, double fact
                 x[i] += note[i];
         }
     return x;
+}
+
+std::vector<float> readFixture (const char* name)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (juce::File (MIRVANE_SHIFTER_FIXTURES).getChildFile (name).createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+
+float peakOf (const std::vector<float>& x)
+{
+    float peak = 0.0f;
+    for (const float v : x)
+        peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : std::numeric_limits<float>::infinity();
+    return peak;
 }
 
 // Where a sound's attack is: the first millisecond that holds half the energy of its loudest.
@@ -273,6 +296,33 @@ TEST (PitchShifter, KeepsCloseChordsClean)
             const double residual = chordResidual (out.left, (size_t) (0.6 * rate), (size_t) (1.45 * rate), rate, shifted);
             EXPECT_LT (residual, chord.worstResidualDb);
         }
+    }
+}
+
+// Speech rising into a louder syllable once made one frame come out a trillion times too loud,
+// at a few of the frame's phases only: every phase of the frame grid is tried, at every shift.
+// No frame may come out more than 3 dB over the input's peak.
+TEST (PitchShifter, NoFrameBurstsOnSpeech)
+{
+    const double rate = 48000.0;
+    auto speech = readFixture ("speech-onset-blowup.wav");
+    ASSERT_FALSE (speech.empty());
+    const float inputPeak = peakOf (speech);
+    speech.resize (speech.size() + (size_t) (0.07 * rate), 0.0f);
+    for (int semitones : { -24, -12, -5, 7, 12, 24 })
+    {
+        auto shifter = makeShifter (rate, semitones);
+        float worst = 0.0f;
+        int worstPhase = 0;
+        for (int phase = 0; phase < shifter.frameInterval(); ++phase)
+        {
+            shifter.reset();
+            shifter.setFramePhase (phase);
+            const float peak = peakOf (run (shifter, speech).left);
+            worstPhase = peak > worst ? phase : worstPhase;
+            worst = std::max (worst, peak);
+        }
+        EXPECT_LE (20.0 * std::log10 (worst / inputPeak), 3.0) << semitones << " st, frame phase " << worstPhase;
     }
 }
 
