@@ -201,7 +201,12 @@ void reportChanges (double rate, int blockSize)
     }
 }
 
-void reportPitchSpread (double sampleRate, int distinct, int blockSize)
+struct Spread
+{
+    double medianMs, p98Ms, meanMs, budgetMs;
+};
+
+Spread measurePitchSpread (double sampleRate, int distinct, int blockSize)
 {
     Player player (sampleRate, blockSize);
     base (player.processor, 250.0f, 64.0f);
@@ -211,18 +216,50 @@ void reportPitchSpread (double sampleRate, int distinct, int blockSize)
         clearPitches (player.processor);
     player.play (16.5);
     const auto times = player.play (4.0);
-    const double median = percentile (times, 0.5), p98 = percentile (times, 0.98);
+    double total = 0.0;
+    for (const double t : times)
+        total += t;
+    return { percentile (times, 0.5), percentile (times, 0.98), total / (double) times.size(), player.budgetMs() };
+}
+
+// CPU per second of audio with 8 pitches, 64-sample blocks, at every rate a host may run at,
+// against 48 kHz's: the shifters must not cost more at an odd rate than its samples ask.
+void reportRates()
+{
+    std::printf ("8 distinct pitches, 64-sample blocks: CPU per second of audio, against 48 kHz (limit 1.5x)\n");
+    const auto perSecond = [] (double rate) {
+        const auto spread = measurePitchSpread (rate, 8, 64);
+        return spread.meanMs / spread.budgetMs;  // seconds of CPU per second of audio
+    };
+    const double reference = perSecond (48000.0);
+    for (const double rate : { 8000.0, 22050.0, 44056.0, 44100.0, 44144.0, 47952.0, 48000.0, 48048.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+    {
+        const double cost = rate == 48000.0 ? reference : perSecond (rate);
+        std::printf ("  %8.3f kHz: %5.1f %% of a core, %.2fx 48 kHz%s\n", rate / 1000.0, 100.0 * cost, cost / reference,
+                     cost / reference <= 1.5 ? "" : "  over the limit");
+    }
+}
+
+void reportPitchSpread (double sampleRate, int distinct, int blockSize)
+{
+    const auto spread = measurePitchSpread (sampleRate, distinct, blockSize);
     std::printf ("  %3.0f kHz, %2d distinct pitches, %3d-sample blocks: median %.4f ms (%.1f %%), 98th percentile %.4f ms (%.1f %% of budget)\n",
-                 sampleRate / 1000.0, distinct, blockSize, median, 100.0 * median / player.budgetMs(), p98, 100.0 * p98 / player.budgetMs());
+                 sampleRate / 1000.0, distinct, blockSize, spread.medianMs, 100.0 * spread.medianMs / spread.budgetMs, spread.p98Ms,
+                 100.0 * spread.p98Ms / spread.budgetMs);
 }
 } // namespace
 
 // `--pitches` reports only the spread of blocks while many shifters run; `--pitches <distinct>`
-// only that many distinct pitches.
+// only that many distinct pitches; `--rates` the cost of 8 pitches at every rate.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const bool pitchesOnly = argc > 1 && std::string (argv[1]) == "--pitches";
+    if (argc > 1 && std::string (argv[1]) == "--rates")
+    {
+        reportRates();
+        return 0;
+    }
     if (! pitchesOnly)
     {
         std::printf ("Slowest block after each change (median of trials) next to the median block\n");
@@ -247,5 +284,6 @@ int main (int argc, char** argv)
     // The same 64-sample time (1.33 ms) at the higher rates.
     reportPitchSpread (96000.0, 48, 128);
     reportPitchSpread (192000.0, 48, 256);
+    reportPitchSpread (192000.0, 48, 64);
     return 0;
 }

@@ -288,6 +288,40 @@ TEST (BlockPipeline, NoAllocationWhileProcessing)
     EXPECT_EQ (counter.count(), 0);
 }
 
+// Every rate a host may run at, the video pull-up and pull-down ones among them: the shifters'
+// transforms never allocate while playing (an FFT size with a large prime factor makes the FFT
+// library allocate inside every transform).
+TEST (BlockPipeline, NoAllocationAtAnyRate)
+{
+    juce::MidiBuffer midi;
+    for (const double rate : { 8000.0, 22050.0, 32000.0, 44056.0, 44100.0, 44144.0, 47952.0, 48000.0, 48048.0, 88200.0, 96000.0,
+                               176400.0, 192000.0, 384000.0 })
+    {
+        ProcessorHarness h (rate, 256);
+        h.set ("sync", 0);
+        h.set ("timeL", 30);
+        h.set ("timeR", 40);
+        h.set ("repeatsL", 8);
+        h.set ("repeatsR", 8);
+        PitchSteps steps;
+        for (size_t i = 0; i < steps.size(); ++i)
+            steps[i] = (int) (i % 5) * 6 - 12;
+        h.processor->setPitch (steps.data(), -1);
+        const auto input = noise (2, 256, 9);
+        long allocations = 0;
+        // Long enough for every shifter in use to make frames: the first repeat's frames start
+        // after 30 ms, and a frame is made every 15 ms.
+        for (int block = 0; block < (int) (0.3 * rate) / 256; ++block)
+        {
+            auto buffer = input;
+            AllocationCounter counter;
+            h.processor->processBlock (buffer, midi);
+            allocations += counter.count();
+        }
+        EXPECT_EQ (allocations, 0) << rate << " Hz";
+    }
+}
+
 TEST (BlockPipeline, NonFiniteInputNeverSilencesTheRepeats)
 {
     // Every stage with memory is in use: Tape filters, colour, drive, both equalisers, the

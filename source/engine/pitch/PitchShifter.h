@@ -3,6 +3,7 @@
 #include "OnsetWatch.h"
 #include "ShifterWork.h"
 #include "FrameShift.h"
+#include "engine/FftPlan.h"
 
 #include <array>
 #include <cstddef>
@@ -33,8 +34,11 @@ public:
     // time may share one work area made for frames of this block length; without one, the
     // shifter keeps its own.
     void configure (int blockLength, int interval, double transposeFactor, ShifterWork* sharedWork = nullptr);
-    // The FFT size of the frames for a block length: the work area a shared one must have.
-    static int frameSize (int blockLength) { return blockLength - blockLength % 2; }
+    // The FFT size of the frames for a block length: the work area a shared one must have. A
+    // frame may be shorter than the block and the latency stays one block, so the frame is the
+    // longest one whose FFT size has no prime factor above 7: at 22.05 kHz or a video pull-up
+    // rate the block's own length has a large one, whose transforms allocate and run slowly.
+    static int frameSize (int blockLength) { return fastFftSizeAtMost (blockLength); }
 
     int inputLatency() const { return blockLength / 2; }
     int outputLatency() const { return blockLength - blockLength / 2; }
