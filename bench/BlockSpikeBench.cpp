@@ -223,20 +223,28 @@ Spread measurePitchSpread (double sampleRate, int distinct, int blockSize)
 }
 
 // CPU per second of audio with 8 pitches, 64-sample blocks, at every rate a host may run at,
-// against 48 kHz's: the shifters must not cost more at an odd rate than its samples ask.
+// against 48 kHz's. The taps cost in proportion to the rate; what the 8 pitches add on top
+// (the same chain without pitch taken off) must not cost more at an odd or a high rate.
 void reportRates()
 {
-    std::printf ("8 distinct pitches, 64-sample blocks: CPU per second of audio, against 48 kHz (limit 1.5x)\n");
-    const auto perSecond = [] (double rate) {
-        const auto spread = measurePitchSpread (rate, 8, 64);
-        return spread.meanMs / spread.budgetMs;  // seconds of CPU per second of audio
+    std::printf ("8 distinct pitches, 64-sample blocks, CPU per second of audio: the whole chain, and the pitches' part "
+                 "(less the chain without pitch) against 48 kHz's (limit 1.5x)\n");
+    struct Cost
+    {
+        double whole, pitches;
     };
-    const double reference = perSecond (48000.0);
+    const auto costAt = [] (double rate) {
+        const auto with = measurePitchSpread (rate, 8, 64), without = measurePitchSpread (rate, 0, 64);
+        // Seconds of CPU per second of audio.
+        return Cost { with.meanMs / with.budgetMs, (with.meanMs - without.meanMs) / with.budgetMs };
+    };
+    const auto reference = costAt (48000.0);
     for (const double rate : { 8000.0, 22050.0, 44056.0, 44100.0, 44144.0, 47952.0, 48000.0, 48048.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
     {
-        const double cost = rate == 48000.0 ? reference : perSecond (rate);
-        std::printf ("  %8.3f kHz: %5.1f %% of a core, %.2fx 48 kHz%s\n", rate / 1000.0, 100.0 * cost, cost / reference,
-                     cost / reference <= 1.5 ? "" : "  over the limit");
+        const auto cost = rate == 48000.0 ? reference : costAt (rate);
+        const double ratio = cost.pitches / reference.pitches;
+        std::printf ("  %8.3f kHz: whole %5.1f %% of a core, pitches %5.1f %%, %.2fx 48 kHz's%s\n", rate / 1000.0, 100.0 * cost.whole,
+                     100.0 * cost.pitches, ratio, ratio <= 1.5 ? "" : "  over the limit");
     }
 }
 
@@ -271,10 +279,11 @@ int main (int argc, char** argv)
     }
 
     // No pitch at all is the rest of the chain: what the shifters add is the difference.
-    // `--pitches <distinct>` measures that one case, at 48 kHz and 64-sample blocks (for a profiler).
+    // `--pitches <distinct> [rate]` measures that one case, at 48 kHz (or the rate) and 64-sample
+    // blocks (for a profiler).
     if (pitchesOnly && argc > 2)
     {
-        reportPitchSpread (48000.0, std::atoi (argv[2]), 64);
+        reportPitchSpread (argc > 3 ? std::atof (argv[3]) : 48000.0, std::atoi (argv[2]), 64);
         return 0;
     }
     std::printf ("Many shifters at once: 64 repeats a side at 250 ms\n");

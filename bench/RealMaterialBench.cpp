@@ -4,10 +4,13 @@
 // voices (frames kept periodic) and the low end at +24 (the 110-180 Hz balance against the
 // ideally warped input). Each figure is printed beside Rubber Band's and beside its limit. The
 // recordings are made on first use with fluidsynth, espeak-ng and sox (RealMaterial.h). Run by hand:
-//   build/test/bench/mirvane-material-bench [--phases <n>] [--material <name>] [--shift <semitones>]
+//   build/test/bench/mirvane-material-bench [--phases <n>] [--material <name>] [--shift <semitones>] [--write <folder>]
+// --write keeps each output (ours at the first phase, and Rubber Band's) as a WAV file to listen to.
 #include "RealMaterial.h"
 #include "ShiftMeasures.h"
 #include "ShiftersCompared.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,22 @@ using compared::Signal;
 
 constexpr double sampleRate = 48000.0;
 const int shifts[] = { -24, -12, -5, 7, 12, 24 };
+std::string writeFolder;
+
+void write (const std::string& name, const Signal& x)
+{
+    if (writeFolder.empty())
+        return;
+    juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (writeFolder).getChildFile (name + ".wav"));
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), sampleRate, 1, 24, {}, 0));
+    if (writer == nullptr)
+        return;
+    const float* channels[] = { x.data() };
+    writer->writeFromFloatArrays (channels, 1, (int) x.size());
+}
 
 struct Figures
 {
@@ -118,11 +137,16 @@ void report (const material::Recording& r, int phases, int onlyShift, Means& mea
         for (int p = 0; p < phases; ++p)
         {
             compared::OurShifter ours (sampleRate, factor, p * (int) (0.015 * sampleRate) / phases);
-            runs.push_back (measure (r, shifted (ours, r.samples), factor));
+            const auto out = shifted (ours, r.samples);
+            if (p == 0)
+                write (r.name + std::to_string (semitones) + "-ours", out);
+            runs.push_back (measure (r, out, factor));
         }
         const auto f = combine (runs);
         compared::RubberBandOfflineShifter reference (sampleRate, factor);
-        const auto g = measure (r, shifted (reference, r.samples), factor);
+        const auto referenceOut = shifted (reference, r.samples);
+        write (r.name + std::to_string (semitones) + "-r3", referenceOut);
+        const auto g = measure (r, referenceOut, factor);
 
         std::printf ("  %+4d  | %+6.2f (%+6.2f) %-4s | %+5.2f (%+5.2f) %-4s | %+5.2f (%+5.2f) %-4s |", semitones, f.peakDb, g.peakDb,
                      mark (f.peakDb <= 3.0), f.attackDb, g.attackDb, mark (std::abs (f.attackDb) <= 1.5), f.levelDb, g.levelDb,
@@ -173,6 +197,8 @@ int main (int argc, char** argv)
             onlyShift = std::atoi (argv[i + 1]);
         else if (std::strcmp (argv[i], "--folder") == 0)
             folder = argv[i + 1];
+        else if (std::strcmp (argv[i], "--write") == 0)
+            writeFolder = argv[i + 1];
     }
     const auto recordings = material::makeRecordings (folder, sampleRate);
     if (recordings.empty())

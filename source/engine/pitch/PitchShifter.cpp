@@ -17,6 +17,20 @@ constexpr double blockSeconds = 0.06;
 // starts a little before the point it has risen halfway.
 constexpr double leadIn = 1.0 / 60.0;
 
+// The block at the rate the frames are made at: a frame's worth of reduced samples and the
+// reduction's own delay make up one block of the full rate.
+struct Reduced
+{
+    int block, factor, delay;
+};
+
+Reduced reducedFor (int fullBlock)
+{
+    RateReduction reduction;
+    reduction.prepare (fullBlock / blockSeconds, 1, 0);
+    return { (fullBlock - reduction.delay()) / reduction.factor(), reduction.factor(), reduction.delay() };
+}
+
 std::int64_t ringSizeFor (int samples)
 {
     std::int64_t size = 1;
@@ -107,15 +121,27 @@ std::vector<float> turnedByHalf (const std::vector<float>& window)
 }
 } // namespace
 
+int PitchShifter::frameSize (int fullBlock)
+{
+    return fastFftSizeAtMost (reducedFor (fullBlock).block);
+}
+
 void PitchShifter::configure (int newBlockLength, int newInterval, double transposeFactor, ShifterWork* sharedWork)
 {
-    blockLength = std::max (16, newBlockLength);
-    interval = std::clamp (newInterval, 1, blockLength / 2);
+    fullBlockLength = std::max (16, newBlockLength);
     factor = transposeFactor;
     passThrough = factor == 1.0;
-    fftSize = frameSize (blockLength);
+    // The block is 60 ms, so it gives the rate.
+    const double sampleRate = fullBlockLength / blockSeconds;
+    const auto plan = passThrough ? Reduced { fullBlockLength, 1, 0 } : reducedFor (fullBlockLength);
+    blockLength = plan.block;
+    reduction.prepare (passThrough ? 0.0 : sampleRate, maxChunk, fullBlockLength - plan.delay - plan.factor * plan.block);
+    for (auto& channel : reduced)
+        channel.assign (plan.factor > 1 ? (size_t) (maxChunk / plan.factor + 2) : 0, 0.0f);
+    interval = std::clamp (newInterval / plan.factor, 1, blockLength / 2);
+    fftSize = fastFftSizeAtMost (blockLength);
 
-    const double binHz = 1.0 / (blockSeconds * fftSize / blockLength);
+    const double binHz = sampleRate / plan.factor / fftSize;
     const double limit = std::min (audibleLimitHz / binHz, fftSize / 2.0);
     geometry = { fftSize, interval, factor, (int) std::min (fftSize / 2.0 + 1.0, std::ceil (limit / std::max (factor, 1.0))),
                  (int) std::ceil (limit) };
@@ -168,7 +194,8 @@ void PitchShifter::makeWindows()
 
 std::size_t PitchShifter::memoryBytes() const
 {
-    std::size_t bytes = (analysisWindow.capacity() + synthesisWindow.capacity() + sumRing.capacity()) * sizeof (float);
+    std::size_t bytes = (analysisWindow.capacity() + synthesisWindow.capacity() + sumRing.capacity()) * sizeof (float)
+                        + reduction.bytes() + (reduced[0].capacity() + reduced[1].capacity()) * sizeof (float);
     for (int c = 0; c < numChannels; ++c)
         bytes += (inputRing[(size_t) c].capacity() + outputRing[(size_t) c].capacity()) * sizeof (float);
     return bytes + history.bytes() + (ownWork != nullptr ? ownWork->bytes() : 0);
@@ -182,6 +209,7 @@ void PitchShifter::reset() noexcept
         std::fill (outputRing[(size_t) c].begin(), outputRing[(size_t) c].end(), 0.0f);
     }
     std::fill (sumRing.begin(), sumRing.end(), 0.0f);
+    reduction.reset();
     history.clear();
     onsets.reset();
     silentBefore.fill (true);
@@ -203,6 +231,7 @@ void PitchShifter::setFramePhase (int completionPhase) noexcept
 {
     if (passThrough)
         return;
+    completionPhase /= reduction.factor();
     gridOffset = (int) (((completionPhase - fftSize) % interval + interval) % interval);
     findFirstFrame();
 }
@@ -219,8 +248,22 @@ void PitchShifter::process (const float* const* input, float* const* output, int
         const int length = std::min (maxChunk, numSamples - start);
         const float* in[numChannels] = { input[0] + start, input[1] + start };
         float* out[numChannels] = { output[0] + start, output[1] + start };
-        processChunk (in, out, length);
+        if (reduction.halvings() > 0)
+            processReduced (in, out, length);
+        else
+            processChunk (in, out, length);
     }
+}
+
+void PitchShifter::processReduced (const float* const* input, float* const* output, int numSamples) noexcept
+{
+    int count = 0;
+    for (int c = 0; c < numChannels; ++c)
+        count = reduction.reduce (c, input[c], numSamples, reduced[(size_t) c].data());
+    float* shifted[numChannels] = { reduced[0].data(), reduced[1].data() };
+    processChunk (shifted, shifted, count);
+    for (int c = 0; c < numChannels; ++c)
+        reduction.restore (c, shifted[c], count, output[c], numSamples);
 }
 
 void PitchShifter::processChunk (const float* const* input, float* const* output, int numSamples) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OnsetWatch.h"
+#include "RateReduction.h"
 #include "ShifterWork.h"
 #include "FrameShift.h"
 #include "engine/FftPlan.h"
@@ -20,8 +21,9 @@
 // frame is made as soon as its last sample arrives, and its first output sample is due one
 // block after its first input sample: that is the latency. Onsets keep their place (see
 // OnsetWatch), and one out of silence has nothing at all before it; a shifter fed only silence
-// makes no frames. Partials are worked on up to 20 kHz only: at 96 or 192 kHz most bins stay
-// silent, which keeps the cost per second near what it is at 48 kHz.
+// makes no frames. Partials are worked on up to 20 kHz only, and at 88.2 kHz and above the
+// frames are made at a reduced rate the audible band just fits in (RateReduction), so a second
+// of sound costs about what it does at 48 kHz, and no frame is a long transform in one block.
 class PitchShifter
 {
 public:
@@ -38,10 +40,10 @@ public:
     // frame may be shorter than the block and the latency stays one block, so the frame is the
     // longest one whose FFT size has no prime factor above 7: at 22.05 kHz or a video pull-up
     // rate the block's own length has a large one, whose transforms allocate and run slowly.
-    static int frameSize (int blockLength) { return fastFftSizeAtMost (blockLength); }
+    static int frameSize (int fullBlock);
 
-    int inputLatency() const { return blockLength / 2; }
-    int outputLatency() const { return blockLength - blockLength / 2; }
+    int inputLatency() const { return fullBlockLength / 2; }
+    int outputLatency() const { return fullBlockLength - fullBlockLength / 2; }
 
     void process (const float* const* input, float* const* output, int numSamples) noexcept;
     void reset() noexcept;
@@ -50,7 +52,8 @@ public:
     // frame interval, counted from the last reset. Shifters that run side by side are given
     // different phases so their frames fall into different blocks. Call right after reset().
     void setFramePhase (int completionPhase) noexcept;
-    int frameInterval() const { return interval; }
+    // In samples of the input, at the rate it comes in.
+    int frameInterval() const { return interval * reduction.factor(); }
 
     // Heap memory this shifter holds, its work area included only if it is its own.
     std::size_t memoryBytes() const;
@@ -58,14 +61,20 @@ public:
 private:
     void makeWindows();
     void processChunk (const float* const* input, float* const* output, int numSamples) noexcept;
+    void processReduced (const float* const* input, float* const* output, int numSamples) noexcept;
     std::int64_t frameStart (std::int64_t frame) const noexcept;
     void findFirstFrame() noexcept;
     void makeFrame (std::int64_t first) noexcept;
     double analyse (int channel, std::int64_t first) noexcept;
     void synthesise (int channel, std::int64_t first, int silentUpTo) noexcept;
 
+    // The block and interval the frames are made with, at the reduced rate where there is one;
+    // the block at the rate sound comes in is the latency.
+    int fullBlockLength = 0;
     int blockLength = 0;
     int interval = 0;
+    RateReduction reduction;
+    std::array<std::vector<float>, numChannels> reduced;
     double factor = 1.0;
     bool passThrough = true;  // a factor of 1 only delays
     int fftSize = 0;

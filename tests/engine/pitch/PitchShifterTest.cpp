@@ -154,7 +154,7 @@ double attackOf (const std::vector<float>& x, double rate)
 // kept, and sounds come out one block later: a note's attack exactly, a swell's energy closely.
 TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
 {
-    for (double rate : { 22050.0, 44100.0, 48000.0, 48048.0 })
+    for (double rate : { 22050.0, 44100.0, 48000.0, 48048.0, 96000.0, 176400.0 })
         for (int semitones : { -24, -12, -5, 7, 12, 24 })
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, " << semitones << " st");
@@ -184,13 +184,16 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
             EXPECT_NEAR (energyCentre (run (shifter, burst).left) - energyCentre (burst), latency, 0.004 * rate);
 
             // A plucked note attacks one block later, where its ideal transposition would: the
-            // attack is placed where the level rises, not where the note's energy sits.
+            // attack is placed where the level rises, not where the note's energy sits. Where
+            // the frames are made at a reduced rate, the onset they see is band-limited, and the
+            // attack lands up to 1.5 ms late.
+            const double attackTolerance = rate > 80000.0 ? 0.002 : 0.001;
             for (double note : { 220.0, 440.0 })
             {
                 shifter.reset();
                 const auto plucked = run (shifter, pluckedNote (note, rate, 0.1, 0.6));
                 const double ideal = attackOf (pluckedNote (note * std::pow (2.0, semitones / 12.0), rate, 0.1, 0.6), rate);
-                EXPECT_NEAR (attackOf (plucked.left, rate) - ideal, latency, 0.001 * rate) << note << " Hz";
+                EXPECT_NEAR (attackOf (plucked.left, rate) - ideal, latency, attackTolerance * rate) << note << " Hz";
             }
 
             // A note that starts while others still ring arrives within 8.5 ms of where its
@@ -231,7 +234,6 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
 // exactly as a new one would. How the input is cut into calls never changes the output.
 TEST (PitchShifter, ResetIsCompleteAndChunkingIsInvisible)
 {
-    const double rate = 48000.0;
     std::vector<float> noise (24000);
     uint32_t seed = 7;
     for (auto& v : noise)
@@ -240,27 +242,30 @@ TEST (PitchShifter, ResetIsCompleteAndChunkingIsInvisible)
         v = (float) (seed >> 8) / 16777216.0f - 0.5f;
     }
 
-    for (int semitones : { -7, 12 })
-    {
-        SCOPED_TRACE (semitones);
-        auto used = makeShifter (rate, semitones);
-        run (used, noise);
-        used.reset();
-        const auto silent = run (used, std::vector<float> (4000, 0.0f));
-        for (float v : silent.left)
-            ASSERT_EQ (v, 0.0f);
-
-        used.reset();
-        auto fresh = makeShifter (rate, semitones);
-        const auto expected = run (fresh, noise);
-        EXPECT_EQ (run (used, noise).left, expected.left);
-
-        for (int chunk : { 1, 17, 300 })
+    // At 192 kHz the frames are made at a quarter of the rate, in steps that a call's length
+    // need not divide.
+    for (const double rate : { 48000.0, 192000.0 })
+        for (int semitones : { -7, 12 })
         {
-            auto chunked = makeShifter (rate, semitones);
-            EXPECT_EQ (run (chunked, noise, chunk).left, expected.left) << chunk;
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << semitones << " st");
+            auto used = makeShifter (rate, semitones);
+            run (used, noise);
+            used.reset();
+            const auto silent = run (used, std::vector<float> (4000, 0.0f));
+            for (float v : silent.left)
+                ASSERT_EQ (v, 0.0f);
+
+            used.reset();
+            auto fresh = makeShifter (rate, semitones);
+            const auto expected = run (fresh, noise);
+            EXPECT_EQ (run (used, noise).left, expected.left);
+
+            for (int chunk : { 1, 17, 300 })
+            {
+                auto chunked = makeShifter (rate, semitones);
+                EXPECT_EQ (run (chunked, noise, chunk).left, expected.left) << chunk;
+            }
         }
-    }
 }
 
 // A chord's partials sit a few bins apart; each must turn with its own phase, not wobble at
