@@ -166,6 +166,7 @@ void ShiftHistory::allocate (int bins)
     angles.assign ((size_t) bins, 0.0f);
     power.assign ((size_t) bins, 0.0f);
     beforeOnset.assign ((size_t) bins, 0.0f);
+    binFrequencies.assign ((size_t) bins, -1.0f);
     partialBins.clear();
     partialBins.reserve ((size_t) bins / 2 + 1);
     started = false;
@@ -178,6 +179,7 @@ void ShiftHistory::clear() noexcept
     std::fill (angles.begin(), angles.end(), 0.0f);
     std::fill (power.begin(), power.end(), 0.0f);
     std::fill (beforeOnset.begin(), beforeOnset.end(), 0.0f);
+    std::fill (binFrequencies.begin(), binFrequencies.end(), -1.0f);
     partialBins.clear();
     started = false;
 }
@@ -189,7 +191,7 @@ void ShiftHistory::markOnset() noexcept
 
 std::size_t ShiftHistory::bytes() const
 {
-    std::size_t total = (angles.capacity() + power.capacity() + beforeOnset.capacity()) * sizeof (float)
+    std::size_t total = (angles.capacity() + power.capacity() + beforeOnset.capacity() + binFrequencies.capacity()) * sizeof (float)
                         + partialBins.capacity() * sizeof (int);
     for (const auto& channel : previous)
         total += channel.capacity() * sizeof (std::complex<float>);
@@ -208,6 +210,17 @@ void ShiftScratch::allocate (int bins)
         list->reserve (perPeak);
     }
     turnBins.resize (perPeak);
+    for (auto* list : { &steadyBins, &joinedPeaks })
+    {
+        list->clear();
+        list->reserve ((size_t) bins);
+    }
+    foundPeaks.reserve ((size_t) bins);
+    everyBin.resize ((size_t) bins);
+    for (int k = 0; k < bins; ++k)
+        everyBin[(size_t) k] = k;
+    binTurns.assign ((size_t) bins, {});
+    binOffsets.assign ((size_t) bins, 0.0f);
     measured.assign (perPeak, 0);
     freshPeaks.assign (perPeak, 0);
     freshBins.assign ((size_t) bins, 0);
@@ -229,7 +242,9 @@ std::size_t ShiftScratch::bytes() const
 {
     std::size_t total = (power.capacity() + shapeFrequencies.capacity() + frequencies.capacity() + offsets.capacity()
                          + peakOffsets.capacity() + angles.capacity() + reach.capacity()) * sizeof (float)
-                        + (peaks.capacity() + partials.capacity() + everyPeak.capacity() + turnBins.capacity() + foundPeaks.capacity() + pullBins.capacity() + pullSources.capacity()) * sizeof (int)
+                        + (peaks.capacity() + partials.capacity() + everyPeak.capacity() + turnBins.capacity() + foundPeaks.capacity() + pullBins.capacity() + pullSources.capacity()
+                           + steadyBins.capacity() + everyBin.capacity() + joinedPeaks.capacity()) * sizeof (int)
+                        + binTurns.capacity() * sizeof (std::complex<float>) + binOffsets.capacity() * sizeof (float)
                         + measured.capacity() + freshPeaks.capacity() + freshBins.capacity() + pullAngles.capacity() * sizeof (float)
                         + pullTurns.capacity() * sizeof (std::complex<float>)
                         + (turns.capacity() + rotations.capacity()) * sizeof (std::complex<float>);
@@ -255,6 +270,7 @@ void shiftSpectrum (const std::complex<float>* const* in, std::complex<float>* c
         }
 
     findPeaks (s.power, used, s.foundPeaks);
+    addSteadyBins (f, onset, used);
     joinTrackedPartials (f, used);
     s.partials.clear();
     if (! s.peaks.empty())

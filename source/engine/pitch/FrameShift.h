@@ -58,6 +58,7 @@ struct ShiftHistory
     std::vector<float> power;        // per bin: the last frame's power, both channels together
     std::vector<float> beforeOnset;  // per bin: the power before the onset being placed
     std::vector<int> partialBins;    // the last frame's partials' bins, in rising order
+    std::vector<float> binFrequencies;  // per bin: the frequency its phase turned at, in bins
     bool started = false;            // a frame has been made since the last reset
 
     void allocate (int bins);
@@ -77,6 +78,10 @@ struct ShiftScratch
     std::vector<std::complex<float>> turns, rotations;
     std::vector<int> partials, everyPeak, turnBins;  // peak numbers; bins of the peaks measured
     std::vector<int> foundPeaks;                     // the peaks found, before the tracked join them
+    std::vector<int> steadyBins, everyBin;           // bins that hold a steady partial; 0, 1, 2 ...
+    std::vector<int> joinedPeaks;                    // the peaks found and the steady bins
+    std::vector<std::complex<float>> binTurns;       // per bin: its turn since the last frame
+    std::vector<float> binOffsets;
     std::vector<unsigned char> measured;             // per peak: its frequency came from its phase
     std::vector<unsigned char> freshPeaks, freshBins;  // per peak, per bin: an onset's new sound
     std::vector<int> pullBins, pullSources;            // an onset's sound: output bins, input bins

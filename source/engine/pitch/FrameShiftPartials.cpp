@@ -31,6 +31,12 @@ constexpr float crowdedPowerChange = 1.5f;
 // the peak's bin is ruled by a neighbour's skirt or by a sound coming in, and its turn times the
 // factor lands far from either.
 constexpr double contestedOffset = 0.5;
+// A bin holds a steady partial when its phase turned at a frequency within half a bin of its
+// own, within this many bins of where it turned in the frame before, and its power held as a
+// crowded partial's must. Noise turns its bins at a new frequency every frame.
+constexpr float steadyBinDrift = 0.2f;
+// Bins this far under the frame's strongest are too weak to be worth placing as partials.
+constexpr float steadyBinFloor = 1.0e-6f;
 
 // The turn of bins k-1 to k+1 together, which the loudest of them rules.
 std::complex<float> turnAround (const Frame& f, int k) noexcept
@@ -93,6 +99,72 @@ void measureFrequencies (const Frame& f, const std::array<std::vector<std::compl
             s.frequencies[i] = (float) (s.peaks[i] + s.offsets[(size_t) n] * binsPerOffset);
         }
     }
+}
+
+void addSteadyBins (const Frame& f, FrameOnset onset, int used) noexcept
+{
+    auto& s = f.scratch;
+    auto& remembered = f.history.binFrequencies;
+    s.steadyBins.clear();
+    if (! f.history.started)
+    {
+        std::fill (remembered.begin(), remembered.end(), -1.0f);
+        return;
+    }
+    for (int k = 0; k < used; ++k)
+    {
+        std::complex<float> turn;
+        for (int c = 0; c < f.channels; ++c)
+            if (f.live (c))
+                turn += f.in[c][k] * std::conj (f.history.previous[(size_t) c][(size_t) k]);
+        s.binTurns[(size_t) k] = turn;
+    }
+    const double hopOverFft = (double) f.geometry.hop / f.geometry.fftSize;
+    turnOffsets (s.binTurns.data(), s.everyBin.data(), used, hopOverFft, s.binOffsets.data());
+    const double binsPerOffset = f.geometry.fftSize / (twoPi * f.geometry.hop);
+    const float strongest = *std::max_element (s.power.begin(), s.power.begin() + used);
+    const float floor = std::max (silentPower, strongest * steadyBinFloor);
+    for (int k = 1; k < used; ++k)
+    {
+        const auto frequency = (float) (k + s.binOffsets[(size_t) k] * binsPerOffset);
+        const bool nearest = std::abs (frequency - (float) k) <= 0.5f;
+        const bool held = std::abs (frequency - remembered[(size_t) k]) <= steadyBinDrift;
+        remembered[(size_t) k] = frequency;
+        const float now = s.power[(size_t) k], before = f.history.power[(size_t) k];
+        const bool level = now < crowdedPowerChange * before && before < crowdedPowerChange * now;
+        if (nearest && held && level && now > floor)
+            s.steadyBins.push_back (k);
+    }
+    if (onset.present)
+        return;
+    // Joined with the peaks found, both rising, into a list that keeps peaks two bins apart: a
+    // steady bin beside a found peak is that peak's, and of two steady bins side by side, which
+    // hold one partial, the stronger stands.
+    auto& joined = s.joinedPeaks;
+    joined.clear();
+    const auto add = [&] (int k, bool steady)
+    {
+        if (! joined.empty() && k - joined.back() < 2)
+        {
+            if (! steady || s.power[(size_t) k] > s.power[(size_t) joined.back()])
+                joined.back() = k;
+            return;
+        }
+        joined.push_back (k);
+    };
+    size_t next = 0;
+    for (const int k : s.foundPeaks)
+    {
+        for (; next < s.steadyBins.size() && s.steadyBins[next] < k; ++next)
+            if (s.steadyBins[next] < k - 1)
+                add (s.steadyBins[next], true);
+        add (k, false);
+        while (next < s.steadyBins.size() && s.steadyBins[next] <= k + 1)
+            ++next;
+    }
+    for (; next < s.steadyBins.size(); ++next)
+        add (s.steadyBins[next], true);
+    std::swap (s.foundPeaks, joined);
 }
 
 void joinTrackedPartials (const Frame& f, int used) noexcept

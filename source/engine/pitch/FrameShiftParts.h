@@ -48,6 +48,14 @@ inline bool holdsOnset (const Frame& f, FrameOnset onset, int k) noexcept
 void measureFrequencies (const Frame& f, const std::array<std::vector<std::complex<float>>, 2>* shares,
                          const std::vector<int>& indices) noexcept;
 
+// Partials two bins apart share their window's main lobes, and the weaker ones make no peak
+// of their own in the power: they show as a shoulder on the way up to the strongest. Each
+// still rules the bin nearest it, whose phase turns at its frequency, frame after frame. Such
+// bins join the peaks found, where no found peak stands beside them.
+// While an onset is in the frame, its new sound's regions must keep it in its place, and
+// none is added.
+void addSteadyBins (const Frame& f, FrameOnset onset, int used) noexcept;
+
 // The frame's peaks: those found, and the bins of the last frame's partials that still sound.
 // Where a found peak stands beside such a bin, the two are one partial's and its skirt's, or
 // two partials merged in this frame: the partial's bin stands for them.
