@@ -224,6 +224,7 @@ void ShiftScratch::allocate (int bins)
     measured.assign (perPeak, 0);
     freshPeaks.assign (perPeak, 0);
     freshBins.assign ((size_t) bins, 0);
+    steadyMask.assign ((size_t) bins, 0);
     pullBins.assign ((size_t) bins, 0);
     pullSources.assign ((size_t) bins, 0);
     pullAngles.assign ((size_t) bins, 0.0f);
@@ -245,7 +246,7 @@ std::size_t ShiftScratch::bytes() const
                         + (peaks.capacity() + partials.capacity() + everyPeak.capacity() + turnBins.capacity() + foundPeaks.capacity() + pullBins.capacity() + pullSources.capacity()
                            + steadyBins.capacity() + everyBin.capacity() + joinedPeaks.capacity()) * sizeof (int)
                         + binTurns.capacity() * sizeof (std::complex<float>) + binOffsets.capacity() * sizeof (float)
-                        + measured.capacity() + freshPeaks.capacity() + freshBins.capacity() + pullAngles.capacity() * sizeof (float)
+                        + measured.capacity() + freshPeaks.capacity() + freshBins.capacity() + steadyMask.capacity() * sizeof (int) + pullAngles.capacity() * sizeof (float)
                         + pullTurns.capacity() * sizeof (std::complex<float>)
                         + (turns.capacity() + rotations.capacity()) * sizeof (std::complex<float>);
     for (int c = 0; c < ShiftHistory::maxChannels; ++c)

@@ -82,6 +82,7 @@ struct ShiftScratch
     std::vector<int> joinedPeaks;                    // the peaks found and the steady bins
     std::vector<std::complex<float>> binTurns;       // per bin: its turn since the last frame
     std::vector<float> binOffsets;
+    std::vector<int> steadyMask;                     // per bin: 1 where it holds a steady partial
     std::vector<unsigned char> measured;             // per peak: its frequency came from its phase
     std::vector<unsigned char> freshPeaks, freshBins;  // per peak, per bin: an onset's new sound
     std::vector<int> pullBins, pullSources;            // an onset's sound: output bins, input bins

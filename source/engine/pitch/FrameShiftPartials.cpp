@@ -38,6 +38,24 @@ constexpr float steadyBinDrift = 0.2f;
 // Bins this far under the frame's strongest are too weak to be worth placing as partials.
 constexpr float steadyBinFloor = 1.0e-6f;
 
+// steady[k] = 1 where bin k's frequency, from its turn's offset, lies within half a bin of its
+// own and within steadyBinDrift of the last frame's (kept in `frequencies`, which takes this
+// frame's), and its power held; else 0.
+void markSteadyBins (const float* __restrict offsets, const float* __restrict power, const float* __restrict powerBefore,
+                     float* __restrict frequencies, int used, float binsPerOffset, float floor, int* __restrict steady) noexcept
+{
+    for (int k = 0; k < used; ++k)
+    {
+        const float offset = offsets[k] * binsPerOffset;
+        const float frequency = (float) k + offset;
+        const int nearest = std::abs (offset) <= 0.5f;
+        const int held = std::abs (frequency - frequencies[k]) <= steadyBinDrift;
+        const int level = (power[k] < crowdedPowerChange * powerBefore[k]) & (powerBefore[k] < crowdedPowerChange * power[k]);
+        steady[k] = nearest & held & level & (int) (power[k] > floor);
+        frequencies[k] = frequency;
+    }
+}
+
 // The turn of bins k-1 to k+1 together, which the loudest of them rules.
 std::complex<float> turnAround (const Frame& f, int k) noexcept
 {
@@ -111,30 +129,40 @@ void addSteadyBins (const Frame& f, FrameOnset onset, int used) noexcept
         std::fill (remembered.begin(), remembered.end(), -1.0f);
         return;
     }
-    for (int k = 0; k < used; ++k)
-    {
-        std::complex<float> turn;
-        for (int c = 0; c < f.channels; ++c)
-            if (f.live (c))
-                turn += f.in[c][k] * std::conj (f.history.previous[(size_t) c][(size_t) k]);
-        s.binTurns[(size_t) k] = turn;
-    }
+    // Each bin's turn, now times the conjugate of before, summed over the channels: written out
+    // in real and imaginary parts, so that the loops run as vector code.
+    auto* turns = reinterpret_cast<float*> (s.binTurns.data());
+    std::fill (turns, turns + 2 * used, 0.0f);
+    for (int c = 0; c < f.channels; ++c)
+        if (f.live (c))
+        {
+            const auto* now = reinterpret_cast<const float*> (f.in[c]);
+            const auto* before = reinterpret_cast<const float*> (f.history.previous[(size_t) c].data());
+            for (int k = 0; k < used; ++k)
+            {
+                const float nr = now[2 * k], ni = now[2 * k + 1], br = before[2 * k], bi = before[2 * k + 1];
+                turns[2 * k] += nr * br + ni * bi;
+                turns[2 * k + 1] += ni * br - nr * bi;
+            }
+        }
     const double hopOverFft = (double) f.geometry.hop / f.geometry.fftSize;
     turnOffsets (s.binTurns.data(), s.everyBin.data(), used, hopOverFft, s.binOffsets.data());
-    const double binsPerOffset = f.geometry.fftSize / (twoPi * f.geometry.hop);
+    const auto binsPerOffset = (float) (f.geometry.fftSize / (twoPi * f.geometry.hop));
     const float strongest = *std::max_element (s.power.begin(), s.power.begin() + used);
     const float floor = std::max (silentPower, strongest * steadyBinFloor);
+    // Whether each bin is steady, without a branch, then the steady ones listed: written as
+    // candidates and kept by moving past them, as findPeaks does, since in noise each bin is a
+    // coin toss that a branch would mispredict.
+    markSteadyBins (s.binOffsets.data(), s.power.data(), f.history.power.data(), remembered.data(), used, binsPerOffset, floor,
+                    s.steadyMask.data());
+    s.steadyBins.resize ((size_t) used);
+    int* written = s.steadyBins.data();
     for (int k = 1; k < used; ++k)
     {
-        const auto frequency = (float) (k + s.binOffsets[(size_t) k] * binsPerOffset);
-        const bool nearest = std::abs (frequency - (float) k) <= 0.5f;
-        const bool held = std::abs (frequency - remembered[(size_t) k]) <= steadyBinDrift;
-        remembered[(size_t) k] = frequency;
-        const float now = s.power[(size_t) k], before = f.history.power[(size_t) k];
-        const bool level = now < crowdedPowerChange * before && before < crowdedPowerChange * now;
-        if (nearest && held && level && now > floor)
-            s.steadyBins.push_back (k);
+        *written = k;
+        written += s.steadyMask[(size_t) k];
     }
+    s.steadyBins.resize ((size_t) (written - s.steadyBins.data()));
     if (onset.present)
         return;
     // Joined with the peaks found, both rising, into a list that keeps peaks two bins apart: a
