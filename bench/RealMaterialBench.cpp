@@ -215,16 +215,17 @@ int main (int argc, char** argv)
             if (m.count > 0)
                 means.push_back ({ r.name, m });
         }
-    // The bars the shifter before the frequency-domain one set, as means over the shifts.
-    std::printf ("\nMeans over the shifts\n");
+    // The bars are what the shifter before the frequency-domain one (stretch and resample,
+    // commit 27ffbbd) measured on this bench, as means over the shifts: no worse than it.
+    std::printf ("\nMeans over the shifts, against the stretch-and-resample shifter's\n");
     for (const auto& [name, m] : means)
     {
-        const double lostBar = name == "piano" ? 10.0 : 14.0, warbleBar = name == "piano" ? 1.2 : 0.7;
-        std::printf ("  %-7s lost %5.1f %% (R3 %5.1f) %s <= %.0f | warble %.2f dB (R3 %.2f) %s <= %.1f\n", name.c_str(), m.lost / m.count,
+        const double lostBar = name == "piano" ? 5.1 : 7.3, warbleBar = name == "piano" ? 1.11 : 3.76;
+        std::printf ("  %-7s lost %5.1f %% (R3 %5.1f) %s <= %.1f | warble %.2f dB (R3 %.2f) %s <= %.2f\n", name.c_str(), m.lost / m.count,
                      m.reference / m.count, mark (m.lost / m.count <= lostBar), lostBar, m.warble / m.count, m.referenceWarble / m.count,
                      mark (m.warble / m.count <= warbleBar), warbleBar);
     }
     if (only.empty() || only == "speech")
-        std::printf ("  speech  voiced frames kept at -12: %.1f %% %s >= 86\n", voicedAt12, mark (voicedAt12 >= 86.0));
+        std::printf ("  speech  voiced frames kept at -12: %.1f %% %s >= 67.6\n", voicedAt12, mark (voicedAt12 >= 67.6));
     return 0;
 }
