@@ -3,6 +3,7 @@
 #include "WindowScale.h"
 #include "processor/XdgFolders.h"
 #include "processor/files/BoundedRead.h"
+#include "processor/files/NumberText.h"
 #include "processor/files/WholeFileWrite.h"
 #include "processor/files/XmlGate.h"
 
@@ -59,7 +60,7 @@ WindowSize readWindowSize()
     if (value == nullptr)
         return {};
     const auto text = value->getStringAttribute ("val").trim();
-    const float step = text.getFloatValue();
+    const auto step = (float) NumberText::readOr (text, 0.0);
     if (! text.containsOnly ("0123456789.") || ! WindowScale::isStep (step))
         return { 1.0f, "the window size \"" + text.substring (0, 20) + "\" in " + settings.getFullPathName() + " is not one of the sizes" };
     return { step, {} };

@@ -1,4 +1,5 @@
 #include "MirvaneProcessor.h"
+#include "files/NumberText.h"
 
 #include <cmath>
 
@@ -17,6 +18,13 @@ namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using FloatAttributes = juce::AudioParameterFloatAttributes;
+
+// A value typed or sent by a host as text is read by our own reader: text that holds no finite
+// number gives 0, as JUCE's reader gives for text without digits, and never NaN.
+FloatAttributes numberAttributes()
+{
+    return FloatAttributes().withValueFromStringFunction ([] (const juce::String& text) { return (float) NumberText::readOr (text, 0.0); });
+}
 
 juce::ParameterID pid (const juce::String& id) { return { id, 1 }; }
 
@@ -45,21 +53,19 @@ void addPercent (Layout& layout, const juce::String& id, const juce::String& nam
 {
     layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id), name,
                                                              juce::NormalisableRange<float> (0.0f, maximum, 0.1f, 1.0f),
-                                                             defaultValue, FloatAttributes().withLabel ("%")));
+                                                             defaultValue, numberAttributes().withLabel ("%")));
 }
 
 FloatAttributes repeatText()
 {
-    return FloatAttributes()
-        .withStringFromValueFunction ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " rep"; })
-        .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); });
+    return numberAttributes().withStringFromValueFunction ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " rep"; });
 }
 
 void addChannel (Layout& layout, const juce::String& side)
 {
     layout.add (std::make_unique<juce::AudioParameterFloat> (pid ("time" + side), "Delay " + side,
                                                              juce::NormalisableRange<float> (1.0f, 2000.0f, 1.0f, 0.4f),
-                                                             375.0f, FloatAttributes().withLabel ("ms")));
+                                                             375.0f, numberAttributes().withLabel ("ms")));
     addChoice (layout, "division" + side, "Division " + side,
                { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" }, 3);
     layout.add (std::make_unique<juce::AudioParameterFloat> (pid ("repeats" + side), "Repeats " + side,
@@ -88,11 +94,12 @@ void addEqSection (Layout& layout, int section)
         addChoice (layout, id ("Type"), name ("Type"),
                    { "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Band Pass", "Tilt Shelf" }, 0);
         layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Freq")), name ("Freq"), logRange (10.0f, 30000.0f),
-                                                                 defaultBandFrequency (band), FloatAttributes().withLabel ("Hz")));
+                                                                 defaultBandFrequency (band), numberAttributes().withLabel ("Hz")));
         layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Gain")), name ("Gain"),
                                                                  juce::NormalisableRange<float> (-30.0f, 30.0f, 0.01f, 1.0f),
-                                                                 0.0f, FloatAttributes().withLabel ("dB")));
-        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Q")), name ("Q"), logRange (0.025f, 40.0f), 1.0f));
+                                                                 0.0f, numberAttributes().withLabel ("dB")));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Q")), name ("Q"), logRange (0.025f, 40.0f), 1.0f,
+                                                                 numberAttributes()));
         addChoice (layout, id ("Slope"), name ("Slope"), { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" }, 2);
     }
 }

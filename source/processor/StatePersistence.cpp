@@ -2,6 +2,7 @@
 
 #include "MirvaneProcessor.h"
 #include "StateBlock.h"
+#include "files/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -62,14 +63,19 @@ juce::ValueTree findParam (const juce::ValueTree& state, const juce::String& id)
     return state.getChildWithProperty (idProperty, id);
 }
 
-// A value that is not a finite number would reach the engine as such; without one, the
-// parameter falls back to its default.
-void dropNonFiniteValues (juce::ValueTree& state)
+// Each value is read once, by our own reader, and kept as a number, so that nothing reads its
+// text again (JUCE's reader overflows on a long exponent). A value that holds no finite number
+// would reach the engine as such; without one, the parameter falls back to its default.
+void readValues (juce::ValueTree& state)
 {
     for (auto child : state)
-        if (child.hasType (paramType) && child.hasProperty (valueProperty)
-            && ! std::isfinite ((double) child.getProperty (valueProperty)))
-            child.removeProperty (valueProperty, nullptr);
+        if (child.hasType (paramType) && child.hasProperty (valueProperty))
+        {
+            if (const auto value = NumberText::read (child.getProperty (valueProperty).toString()))
+                child.setProperty (valueProperty, *value, nullptr);
+            else
+                child.removeProperty (valueProperty, nullptr);
+        }
 }
 
 // Settings are attributes only; text between the elements of a damaged state has no place in
@@ -210,7 +216,7 @@ juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml, bool asGe
     for (const auto& attribute : { curveAttribute, curveRightAttribute, pitchAttribute, pitchRightAttribute })
         state.removeProperty (attribute, nullptr);
 
-    dropNonFiniteValues (state);
+    readValues (state);
     dropLongUnknownAttributes (state);
     addRepeatsFromLegacyFeedback (state);
     if (! asGestures)
@@ -258,7 +264,7 @@ void MirvaneProcessor::loadShapes (const juce::XmlElement& xml)
 
         LevelCurve curve {};
         for (int i = 0; i < curvePointCount; ++i)
-            curve[(std::size_t) i] = pieces[i].getFloatValue();
+            curve[(std::size_t) i] = (float) NumberText::readOr (pieces[i], 0.0);
         setCurve (curve.data(), channel);
     }
 

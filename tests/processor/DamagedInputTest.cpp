@@ -3,10 +3,13 @@
 // instance exactly as it was.
 #include "ProcessorHarness.h"
 #include "processor/StateBlock.h"
+#include "processor/files/NumberText.h"
 #include "processor/files/XmlGate.h"
 #include "processor/presets/PresetFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -124,6 +127,39 @@ TEST (DamagedInput, PresetFilesAreReadOrRefused)
         EXPECT_EQ (preset.has_value(), c.reads) << whyNot;
         EXPECT_EQ (whyNot.isEmpty(), c.reads);
     }
+}
+
+// Numbers from outside are read by one reader that never overflows: what holds no finite number
+// a double can hold is none, whatever JUCE's reader would have made of it.
+TEST (DamagedInput, NumbersAreReadOrRefused)
+{
+    const struct
+    {
+        juce::String text;
+        std::optional<double> number;
+    } cases[] = {
+        { "250", 250.0 },         { " +1.5e3", 1500.0 },   { "250 ms", 250.0 },     { ".5", 0.5 },
+        { "-5", -5.0 },           { "1e-400", {} },        { "nan1", {} },          { "NaN 3", {} },
+        { "-nan9", {} },          { "inf", {} },           { "abc", {} },           { "", {} },
+        { "4850.e9248046875", {} }, { "1e400", {} },       { juce::String::repeatedString ("1", 200), {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (NumberText::read (c.text), c.number) << c.text;
+}
+
+// A preset found by fuzzing: one value's exponent overflowed JUCE's number reader. It loads,
+// with that parameter at its default and the rest as written.
+TEST (DamagedInput, ALongExponentLoadsAsTheDefault)
+{
+    juce::String whyNot;
+    const auto preset = PresetFiles::read (juce::File (MIRVANE_PROCESSOR_FIXTURES).getChildFile ("preset-long-number.mirvanepreset"), whyNot);
+    ASSERT_TRUE (preset.has_value()) << whyNot;
+    ProcessorHarness h (48000.0, 512, 2, false);
+    h.set ("post5Freq", 1234.0f);
+    EXPECT_TRUE (h.processor->loadPreset (*preset).isEmpty());
+    auto* damaged = h.processor->apvts.getParameter ("post5Freq");
+    EXPECT_EQ (damaged->getValue(), damaged->getDefaultValue());
+    EXPECT_NEAR (h.processor->apvts.getRawParameterValue ("pre5Freq")->load(), 4850.29f, 0.01f);
 }
 
 // The check before the parser takes everything this plug-in and JUCE write, and is refused by

@@ -2,6 +2,7 @@
 
 #include "processor/XdgFolders.h"
 #include "processor/files/BoundedRead.h"
+#include "processor/files/NumberText.h"
 #include "processor/files/WholeFileWrite.h"
 #include "processor/files/XmlGate.h"
 
@@ -88,7 +89,7 @@ std::optional<Preset> fromText (const juce::String& text, juce::String& whyNot)
         return std::nullopt;
     if (! xml->hasTagName (rootTag))
         whyNot = "its root element is <" + xml->getTagName().substring (0, longestName) + ">, not <" + rootTag + ">";
-    else if (xml->getIntAttribute ("version", 0) != formatVersion)
+    else if (NumberText::readOr (xml->getStringAttribute ("version"), 0.0) != formatVersion)
         whyNot = "it has version " + xml->getStringAttribute ("version").substring (0, 20) + ", not " + juce::String (formatVersion);
     else if (xml->getChildByName ("Mirvane") == nullptr)
         whyNot = "it holds no <Mirvane> sound";

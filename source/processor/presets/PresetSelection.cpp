@@ -1,6 +1,7 @@
 #include "PresetSelection.h"
 
 #include "PresetFiles.h"
+#include "processor/files/NumberText.h"
 
 namespace
 {
@@ -114,7 +115,7 @@ PresetChoice PresetSelection::readChoice (const juce::XmlElement& state)
     if (! preset.factory)
         preset.file = userPresetFile (state, preset);
     choice.preset = preset;
-    choice.movedWhenSaved = state.getIntAttribute (modifiedAttribute) != 0;
+    choice.movedWhenSaved = NumberText::readOr (state.getStringAttribute (modifiedAttribute), 0.0) != 0.0;
     return choice;
 }
 
