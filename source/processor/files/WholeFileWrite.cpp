@@ -62,9 +62,23 @@ int fill (int fd, const char* bytes, size_t size, mode_t mode)
         error = errno;
     return error;
 }
-} // namespace
+// The file a link names, through any chain of links; a link whose file is gone names where
+// that file would be. Not a link: the path itself.
+juce::File throughLinks (const juce::File& path)
+{
+    struct stat info {};
+    if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        return path;
+    if (char* resolved = ::realpath (path.getFullPathName().toRawUTF8(), nullptr))
+    {
+        const juce::File file (juce::String::fromUTF8 (resolved));
+        std::free (resolved);
+        return file;
+    }
+    return path.getLinkedTarget();
+}
 
-juce::String write (const juce::File& target, const void* data, size_t size)
+juce::String writeTo (const juce::File& target, const void* data, size_t size)
 {
     const auto folder = target.getParentDirectory();
     if (target.isDirectory())
@@ -96,6 +110,19 @@ juce::String write (const juce::File& target, const void* data, size_t size)
         ::close (dir);
     }
     return {};
+}
+
+} // namespace
+
+// A link (a preset shared from a synced folder) stays a link: the file it names is written, with
+// the temporary beside that file, so the rename stays inside its folder.
+juce::String write (const juce::File& target, const void* data, size_t size)
+{
+    const auto file = throughLinks (target);
+    const auto problem = writeTo (file, data, size);
+    if (problem.isEmpty() || file == target)
+        return problem;
+    return problem + " in " + file.getParentDirectory().getFullPathName() + ", where the link " + target.getFileName() + " points";
 }
 
 juce::String write (const juce::File& target, const juce::String& text)

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <iostream>
+#include <unistd.h>
+#include <sys/mount.h>
 
 #include <cmath>
 #include <set>
@@ -257,6 +260,69 @@ TEST (UserPresets, APresetIsItsFile)
     ASSERT_EQ (renamed.problem, "");
     EXPECT_FALSE (root.getChildFile ("User/Cold.mirvanepreset").exists());
     EXPECT_EQ (PresetFiles::read (renamed.preset->file, whyNot)->name, "Cool");
+}
+
+// A preset that is a link into a shared library is saved through the link: the link stays, the
+// shared file holds the new sound. Where the shared folder cannot be written, the save is
+// refused with the reason, and the link and its file stay as they were.
+TEST (UserPresets, ALinkedPresetIsSavedThroughItsLink)
+{
+    const juce::TemporaryFile folder;
+    const auto root = folder.getFile().getChildFile ("presets");
+    const auto shared = folder.getFile().getChildFile ("shared");
+    ASSERT_TRUE (root.getChildFile ("User").createDirectory() && shared.createDirectory());
+    ProcessorHarness h (48000.0, 512, 2, false);
+    UserPresets files (root);
+    ASSERT_EQ (files.saveAs (*h.processor->soundXml(), "Warm", "User", false).problem, "");
+    const auto target = shared.getChildFile ("Warm.mirvanepreset");
+    ASSERT_TRUE (root.getChildFile ("User/Warm.mirvanepreset").moveFileTo (target));
+    const auto link = root.getChildFile ("User/Warm.mirvanepreset");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+
+    const auto saveMix = [&] (float mix)
+    {
+        juce::String whyNot;
+        const auto loaded = PresetFiles::read (link, whyNot);
+        EXPECT_TRUE (loaded.has_value()) << whyNot;
+        if (! loaded.has_value())
+            return juce::String ("unread");
+        EXPECT_EQ (h.processor->loadPreset (*loaded), "");
+        h.set ("mix", mix);
+        return files.save (*h.processor->presets.current(), *h.processor->soundXml()).problem;
+    };
+    EXPECT_EQ (saveMix (90.0f), "");
+    EXPECT_TRUE (link.isSymbolicLink()) << "the link stays a link";
+    EXPECT_TRUE (target.loadFileAsString().contains ("\"90.0\"")) << "the shared file holds the change";
+    EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+
+    // Read-only: a mounted file system made so where this test may mount one (as root, whom
+    // permissions do not stop), else the folder's permissions.
+    const auto before = target.loadFileAsString();
+    const bool asRoot = ::geteuid() == 0;
+    bool mounted = false;
+    if (asRoot)
+    {
+        const auto kept = before;
+        mounted = ::mount ("tmpfs", shared.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") == 0;
+        mounted = mounted && target.replaceWithText (kept)
+                  && ::mount ("tmpfs", shared.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+        if (! mounted)
+        {
+            std::cout << "no read-only tmpfs could be mounted here: the read-only folder is left untried\n";
+            ::umount (shared.getFullPathName().toRawUTF8());
+            return;
+        }
+    }
+    else
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0555), 0);
+    const auto refused = saveMix (20.0f);
+    EXPECT_TRUE (refused.contains (shared.getFullPathName()) && refused.contains ("Warm.mirvanepreset")) << refused;
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (target.loadFileAsString(), before);
+    if (mounted)
+        ::umount (shared.getFullPathName().toRawUTF8());
+    else
+        ::chmod (shared.getFullPathName().toRawUTF8(), 0755);
 }
 
 // Damaged, foreign, oversized and special files in the folder are left out and counted, without
