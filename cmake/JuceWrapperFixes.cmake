@@ -125,6 +125,8 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
 # state restore; the wrapper answers only patch:Set. A patch:Get (for one parameter, or with no
 # property for all) marks those parameters as changed, so the same run sends each as a patch:Set
 # on the notify port: no allocation, nothing but the wrapper's own lock-free change flags.
+# Every object a host sends is checked against its size before any of it is read, patch:Set
+# (JUCE's own reader) included.
 mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
     [=[    struct Options
     {
@@ -156,16 +158,49 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
 mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
     [=[            patchSetHelper.processPatchSet (event, Callback { *this });
 ]=]
-    [=[            patchSetHelper.processPatchSet (event, Callback { *this });
-            answerPatchGet (event);
+    [=[            if (isWholeObject (event))
+            {
+                patchSetHelper.processPatchSet (event, Callback { *this });
+                answerPatchGet (event);
+            }
 ]=])
 mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
     [=[    void deactivate() {}]=]
-    [=[    void answerPatchGet (const LV2_Atom_Event* event) noexcept
+    [=[    // What a host sends is read no further than it reaches: an object too short for its
+    // type, a property whose value runs past the object's end, or a URID without its body, is
+    // no message at all (the bytes beyond are another message's, or none).
+    bool isWholeObject (const LV2_Atom_Event* event) const noexcept
     {
-        if (event->body.type != patchSetHelper.mLV2_ATOM__Object)
-            return;
+        if (event->body.type != patchSetHelper.mLV2_ATOM__Object || event->body.size < sizeof (LV2_Atom_Object_Body))
+            return false;
 
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        const auto* begin = reinterpret_cast<const uint8_t*> (&object->body);
+        const auto* end = begin + object->atom.size;
+
+        for (const auto* at = begin + sizeof (LV2_Atom_Object_Body); at < end;)
+        {
+            const auto left = (size_t) (end - at);
+
+            if (left < sizeof (LV2_Atom_Property_Body))
+                return false;
+
+            const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*> (at);
+
+            if (left - sizeof (LV2_Atom_Property_Body) < property->value.size)
+                return false;
+
+            if (property->value.type == patchSetHelper.mLV2_ATOM__URID && property->value.size < sizeof (LV2_URID))
+                return false;
+
+            at += lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Property_Body) + property->value.size);
+        }
+
+        return true;
+    }
+
+    void answerPatchGet (const LV2_Atom_Event* event) noexcept
+    {
         const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
 
         if (object->body.otype != mLV2_PATCH__Get)
@@ -181,10 +216,12 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
         if (! patchSetHelper.isPlugin (subject))
             return;
 
+        // No property asks for all; a property that names nothing (URID 0) asks for none.
         if (property == nullptr)
             parameters.requestValues (0);
         else if (property->type == patchSetHelper.mLV2_ATOM__URID)
-            parameters.requestValues (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+            if (const auto urid = reinterpret_cast<const LV2_Atom_URID*> (property)->body; urid != 0)
+                parameters.requestValues (urid);
     }
 
     void deactivate() {}]=])

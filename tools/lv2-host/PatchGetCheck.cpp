@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,6 +157,16 @@ public:
         return reinterpret_cast<const LV2_Atom*> (ref);
     }
 
+    // A message written word by word, as a faulty host might send it.
+    const LV2_Atom* raw (const std::vector<uint32_t>& words)
+    {
+        std::fill (message.begin(), message.end(), 0);
+        std::memcpy (message.data(), words.data(), words.size() * sizeof (uint32_t));
+        return reinterpret_cast<const LV2_Atom*> (message.data());
+    }
+
+    LV2_URID urid (const char* uri) { return map (nullptr, uri); }
+
     // The plug-in's LV2 parameters, as its metadata lists them (patch:writable).
     std::vector<std::string> parameters() const
     {
@@ -244,6 +255,28 @@ int main()
     check (one.size() == 1 && one.count (timeL) == 1, "a patch:Get for timeL is answered with timeL alone");
     const auto after = host.run (nullptr);
     check (after.empty(), "and nothing is sent again unasked");
+
+    // Malformed patch:Get messages are answered with nothing, whatever bytes follow them in the
+    // host's buffer (here the last good message's), and the next good one as before.
+    const auto object = host.urid (LV2_ATOM__Object), get = host.urid (LV2_PATCH__Get), uridType = host.urid (LV2_ATOM__URID);
+    const auto property = host.urid (LV2_PATCH__property);
+    const struct
+    {
+        const char* name;
+        std::vector<uint32_t> words;
+    } malformed[] = {
+        { "an object of size 0", { 0, object } },
+        { "a property URID of size 0", { 24, object, 0, get, property, 0, 0, uridType } },
+        { "a property URID of 0", { 28, object, 0, get, property, 0, 4, uridType, 0 } },
+        { "a property that runs past its object", { 24, object, 0, get, property, 0, 64, uridType } },
+    };
+    for (const auto& m : malformed)
+    {
+        host.run (host.get (timeL));  // leaves a good patch:Get behind the next message
+        check (host.run (host.raw (m.words)).empty(), std::string (m.name) + " is answered with nothing");
+    }
+    const auto again = host.run (host.get (timeL));
+    check (again.size() == 1 && again.count (timeL) == 1, "the next good patch:Get is answered as before");
 
     std::printf ("reply excerpt: patch:Set %s = %g, %s = %g (before asking: %zu messages)\n", mix.c_str(), all.count (mix) ? all.at (mix) : -1.0f,
                  timeL.c_str(), one.count (timeL) ? one.at (timeL) : -1.0f, idle.size());
