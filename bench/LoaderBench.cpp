@@ -8,6 +8,8 @@
 #include "processor/presets/PresetFiles.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -109,6 +111,29 @@ double medianMs (Load&& load)
     std::sort (times.begin(), times.end());
     return times[times.size() / 2];
 }
+// The user's presets menu lists the folder afresh each time it opens: with a link in it to a
+// folder of 177,000 files (a sample library), the listing is read only as far as its bounds.
+template <typename Report>
+void reportListing (Report&& report)
+{
+    const juce::TemporaryFile folder;
+    const auto root = folder.getFile().getChildFile ("presets");
+    const auto big = folder.getFile().getChildFile ("samples");
+    root.createDirectory();
+    big.createDirectory();
+    constexpr int files = 177000;
+    for (int i = 0; i < files; ++i)
+    {
+        const auto path = big.getChildFile ("take" + juce::String (i) + ".wav").getFullPathName();
+        if (const int fd = ::open (path.toRawUTF8(), O_CREAT | O_WRONLY, 0644); fd >= 0)
+            ::close (fd);
+    }
+    big.createSymbolicLink (root.getChildFile ("Samples"), true);
+    PresetFiles::Listing listing;
+    const double ms = medianMs ([&] { listing = PresetFiles::list (root); });
+    report ("presets listing, a link to 177,000 files", (size_t) files, ms, listing.cutShort ? "" : "not cut short");
+    big.deleteRecursively();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -145,6 +170,7 @@ int main (int argc, char** argv)
         });
         report (input.name, input.block.getSize() - 9, ms, whyNot);
     }
+    reportListing (report);
     std::printf ("\nworst: %.2f ms (%s), limit %.0f ms: %s\n", worst, worstName.toRawUTF8(), limitMs, worst <= limitMs ? "within" : "OVER");
     return worst <= limitMs ? 0 : 1;
 }

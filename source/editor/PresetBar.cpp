@@ -201,13 +201,17 @@ juce::PopupMenu PresetBar::menu()
     menu.addSectionHeader ("Factory");
     for (auto& [category, items] : factory)
         menu.addSubMenu (category, items);
-    if (! mine.empty() || ! user.unreadable.isEmpty())
+    if (! mine.empty() || ! user.unreadable.isEmpty() || user.cutShort)
         menu.addSectionHeader ("Yours");
     for (auto& [category, items] : mine)
         menu.addSubMenu (category, items);
     if (! user.unreadable.isEmpty())
         menu.addItem (juce::String (user.unreadable.size()) + (user.unreadable.size() == 1 ? " preset file" : " preset files")
                           + " could not be read",
+                      false, false, [] {});
+    if (user.cutShort)
+        menu.addItem ("Not all listed: a folder of presets holds more than " + juce::String (PresetFiles::Listing::maxEntriesPerFolder)
+                          + " files, or folders more than two deep",
                       false, false, [] {});
 
     menu.addSeparator();

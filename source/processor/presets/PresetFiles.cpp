@@ -119,19 +119,53 @@ juce::String write (const juce::File& file, const Preset& preset)
     return WholeFileWrite::write (file, root.toString());
 }
 
+namespace
+{
+// Looks through `dir`, `depth` folders below the presets folder, counting every entry against
+// the listing's bound.
+void walk (const juce::File& dir, int depth, const juce::File& root, int& looked, Listing& listing)
+{
+    const int kinds = juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles;
+    int here = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", kinds))
+    {
+        if (++here > Listing::maxEntriesPerFolder || ++looked > Listing::maxEntries)
+        {
+            listing.cutShort = true;
+            return;
+        }
+        const auto file = entry.getFile();
+        if (entry.isDirectory())
+        {
+            // A link back to the presets folder or above it would list the library again.
+            const auto reached = file.isSymbolicLink() ? file.getLinkedTarget() : file;
+            if (reached == root || root.isAChildOf (reached))
+                continue;
+            if (depth == Listing::maxDepth)
+                listing.cutShort = true;
+            else
+                walk (file, depth + 1, root, looked, listing);
+            if (looked > Listing::maxEntries)
+                return;
+            continue;
+        }
+        if (! file.hasFileExtension (extension))
+            continue;
+        juce::String whyNot;
+        if (auto preset = read (file, whyNot))
+            listing.presets.push_back (std::move (*preset));
+        else
+            listing.unreadable.add (file);
+    }
+}
+} // namespace
+
 Listing list (const juce::File& folder)
 {
     Listing listing;
-    const int kinds = juce::File::findFiles | juce::File::ignoreHiddenFiles;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, juce::String ("*") + extension, kinds,
-                                                            juce::File::FollowSymlinks::noCycles))
-    {
-        juce::String whyNot;
-        if (auto preset = read (entry.getFile(), whyNot))
-            listing.presets.push_back (std::move (*preset));
-        else
-            listing.unreadable.add (entry.getFile());
-    }
+    int looked = 0;
+    if (folder.isDirectory())
+        walk (folder, 0, folder.getLinkedTarget(), looked, listing);
     std::sort (listing.presets.begin(), listing.presets.end(), [] (const Preset& a, const Preset& b) {
         const int byCategory = a.category.compareNatural (b.category);
         return byCategory != 0 ? byCategory < 0 : a.name.compareNatural (b.name) < 0;

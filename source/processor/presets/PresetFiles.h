@@ -40,10 +40,22 @@ juce::String write (const juce::File& file, const Preset& preset);
 
 struct Listing
 {
+    // A preset library is the presets folder, its category folders and the folders in those (a
+    // shared library linked in as a category): nothing deeper is read, nor more than
+    // maxEntriesPerFolder files and folders of one folder, nor maxEntries in all, so that a
+    // link to a large folder cannot stall the menu, nor take the place of the other folders'
+    // presets. A listing that reached a bound is cut short.
+    static constexpr int maxDepth = 2;
+    static constexpr int maxEntriesPerFolder = 2000;
+    static constexpr int maxEntries = 10000;
+
     std::vector<Preset> presets;         // by category, then name
     juce::Array<juce::File> unreadable;  // files that look like presets but cannot be read
+    bool cutShort = false;
 };
 
-// Every preset file under `folder`, read afresh (hidden files, such as a save's temporary, are skipped).
+// Every preset file under `folder`, read afresh (hidden files, such as a save's temporary, are
+// skipped), within the listing's bounds; links are followed, but never to a folder that holds
+// `folder` itself.
 Listing list (const juce::File& folder);
 } // namespace PresetFiles

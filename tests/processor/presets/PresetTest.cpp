@@ -349,6 +349,44 @@ TEST (UserPresets, TheListingLeavesOutWhatItCannotRead)
     EXPECT_EQ (listing.unreadable.size(), 5);
 }
 
+// The listing stays inside a preset library's shape: a linked preset file and a linked shared
+// folder are listed, a link to a large folder is read only so far (and the listing says it was
+// cut short) without taking the other folders' presets' place, and a link back up to a folder
+// that holds the presets folder is never followed.
+TEST (UserPresets, TheListingStaysWithinItsBounds)
+{
+    const juce::TemporaryFile folder;
+    const auto base = folder.getFile();
+    const auto root = base.getChildFile ("presets");
+    ProcessorHarness h (48000.0, 512, 2, false);
+    UserPresets files (root);
+    for (const auto* name : { "Mine", "Shared One", "Loose" })
+        ASSERT_EQ (files.saveAs (*h.processor->soundXml(), name, "User", false).problem, "");
+    const auto library = base.getChildFile ("library");
+    ASSERT_TRUE (library.createDirectory());
+    ASSERT_TRUE (root.getChildFile ("User/Shared One.mirvanepreset").moveFileTo (library.getChildFile ("Shared One.mirvanepreset")));
+    ASSERT_TRUE (root.getChildFile ("User/Loose.mirvanepreset").moveFileTo (base.getChildFile ("Loose.mirvanepreset")));
+    ASSERT_TRUE (library.createSymbolicLink (root.getChildFile ("Library"), true));
+    ASSERT_TRUE (base.getChildFile ("Loose.mirvanepreset").createSymbolicLink (root.getChildFile ("User/Loose.mirvanepreset"), true));
+    ASSERT_TRUE (base.createSymbolicLink (root.getChildFile ("User/Up"), true));
+
+    auto listing = PresetFiles::list (root);
+    juce::StringArray names;
+    for (const auto& p : listing.presets)
+        names.add (p.name);
+    EXPECT_EQ (names.joinIntoString (", "), "Loose, Mine, Shared One");
+    EXPECT_FALSE (listing.cutShort);
+
+    const auto big = base.getChildFile ("big");
+    ASSERT_TRUE (big.createDirectory());
+    for (int i = 0; i < PresetFiles::Listing::maxEntriesPerFolder + 100; ++i)
+        ASSERT_TRUE (big.getChildFile ("take" + juce::String (i) + ".wav").create());
+    ASSERT_TRUE (big.createSymbolicLink (root.getChildFile ("Big"), true));
+    listing = PresetFiles::list (root);
+    EXPECT_EQ (listing.presets.size(), 3u);
+    EXPECT_TRUE (listing.cutShort);
+}
+
 // The user's folder follows XDG_DATA_HOME, ~/.local/share when it is unset or not absolute.
 TEST (UserPresets, FolderFollowsXdgDataHome)
 {
