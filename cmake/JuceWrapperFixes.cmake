@@ -116,6 +116,16 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
         if (resizeFeature != nullptr && resizeFeature->ui_resize != nullptr)
             resizeFeature->ui_resize (resizeFeature->handle, getWidth(), getHeight());
     }]=])
+# The editor's size steps are a transform, which JUCE reports as neither a move nor a resize:
+# the window asks the host to resize it whenever the area the editor takes changes, as hosts
+# that offer ui:resize (jalv) expect.
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[        if (! hostRequestedResize && wasResized)
+            requestResize();]=]
+    [=[        const auto area = getSizeToContainChild();
+
+        if (! hostRequestedResize && (wasResized || area.getWidth() != getWidth() || area.getHeight() != getHeight()))
+            requestResize();]=])
 mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
     [=[    std::unique_ptr<AudioProcessorEditor> editor;]=]
     [=[    std::unique_ptr<AudioProcessorEditor> editor;

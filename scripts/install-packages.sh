@@ -19,7 +19,7 @@ if [ "${1:-}" = "--tests" ]; then
         libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev lilv-utils ardour
         fluidsynth fluid-soundfont-gm espeak-ng sox
         lv2-dev sordi liblilv-dev jalv jackd2
-        xvfb xauth
+        xvfb xauth xdotool x11-utils
         clang-14 libclang-rt-14-dev
     )
 fi

@@ -9,36 +9,8 @@ set -euo pipefail
 bundles="$1"
 echo_times="$2"
 
-work=$(mktemp -d)
-# One server name for every run: JACK keeps a few slots for servers in shared memory and frees a
-# dead server's slot only for a server of the same name.
-export HOME="$work/home" JACK_DEFAULT_SERVER="mirvane-check" LV2_PATH="$bundles"
-mkdir -p "$HOME"
-server=""
-clients=()
-cleanup () {
-    # Clients first, then the server, each waited for, so JACK's shared memory is let go cleanly.
-    for pid in "${clients[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${clients[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if [ -n "$server" ]; then
-        kill "$server" 2>/dev/null || true
-        wait "$server" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if jack_lsp > /dev/null 2>&1; then
-    echo "FAILED: a JACK server named $JACK_DEFAULT_SERVER is already running (another check?)"
-    exit 1
-fi
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-server=$!
-if ! jack_wait -w -t 10 > /dev/null 2>&1; then
-    echo "FAILED: the JACK server did not start"
-    cat "$work/jackd.log"
-    exit 1
-fi
+source "$(dirname "$0")/JackServer.sh"
+start_jack_server "$bundles"
 
 delay=250
 # jalv reads commands from its input and quits at its end: a FIFO held open here never ends.
