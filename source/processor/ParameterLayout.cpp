@@ -38,9 +38,22 @@ juce::NormalisableRange<float> logRange (float start, float end)
              [] (float s, float e, float v) { return juce::jlimit (s, e, v); } };
 }
 
+// A switch read from text as JUCE reads it ("on", "yes", "true" and their opposites), but a
+// number through our reader: JUCE's own overflows on a long one.
+bool switchFromText (const juce::String& text)
+{
+    const auto word = text.trim().toLowerCase();
+    if (word == "on" || word == "yes" || word == "true")
+        return true;
+    if (word == "off" || word == "no" || word == "false")
+        return false;
+    return NumberText::readOr (text, 0.0) != 0.0;
+}
+
 void addBool (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue));
+    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue,
+                                                            juce::AudioParameterBoolAttributes().withValueFromStringFunction (switchFromText)));
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace
@@ -145,6 +146,16 @@ TEST (DamagedInput, NumbersAreReadOrRefused)
     };
     for (const auto& c : cases)
         EXPECT_EQ (NumberText::read (c.text), c.number) << c.text;
+
+    // The parameters' own text, which hosts and typed values go through, reads the same way.
+    ProcessorHarness h (48000.0, 512, 2, false);
+    auto* mix = h.processor->apvts.getParameter ("mix");
+    auto* sync = h.processor->apvts.getParameter ("sync");
+    for (const auto* text : { "nan1", "NaN 3", "-nan9", "inf" })
+        EXPECT_TRUE (std::isfinite (mix->getValueForText (text))) << text;
+    EXPECT_FLOAT_EQ (mix->convertFrom0to1 (mix->getValueForText ("40 %")), 40.0f);
+    EXPECT_EQ (sync->getValueForText (juce::String::repeatedString ("9", 40)), 1.0f);
+    EXPECT_EQ (sync->getValueForText ("Off"), 0.0f);
 }
 
 // A preset found by fuzzing: one value's exponent overflowed JUCE's number reader. It loads,
