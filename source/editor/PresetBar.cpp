@@ -210,8 +210,7 @@ juce::PopupMenu PresetBar::menu()
                           + " could not be read",
                       false, false, [] {});
     if (user.cutShort)
-        menu.addItem ("Not all listed: a folder of presets holds more than " + juce::String (PresetFiles::Listing::maxEntriesPerFolder)
-                          + " files, or folders more than two deep",
+        menu.addItem ("Not all listed: a folder over " + juce::String (PresetFiles::Listing::maxEntriesPerFolder) + " files or too deep",
                       false, false, [] {});
 
     menu.addSeparator();

@@ -5,6 +5,8 @@
 #include "editor/MirvaneEditor.h"
 #include "processor/presets/FactoryBank.h"
 
+#include "processor/presets/PresetFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -187,6 +189,21 @@ TEST_F (PresetBarTest, AFactoryCategoryOpens)
     const auto* category = find (menu, init.category);
     ASSERT_NE (category, nullptr);
     savePicture (renderMenu (*category->subMenu), "preset-menu-" + init.category.toLowerCase());
+}
+
+// A listing cut short at its bounds says so in the menu, under the user's own presets.
+TEST_F (PresetBarTest, AListingCutShortSaysSo)
+{
+    ASSERT_EQ (bar().saveAs ("Mine", "User", false), "");
+    const auto big = presetFolder().getChildFile ("Samples");
+    ASSERT_TRUE (big.createDirectory());
+    for (int i = 0; i <= PresetFiles::Listing::maxEntriesPerFolder; ++i)
+        ASSERT_TRUE (big.getChildFile ("take" + juce::String (i) + ".wav").create());
+    const auto menu = bar().menu();
+    const juce::String says = "Not all listed: a folder over 2000 files or too deep";
+    EXPECT_NE (find (menu, says), nullptr);
+    EXPECT_NE (find (menu, "User"), nullptr) << "what was read is listed";
+    savePicture (renderMenu (menu), "preset-menu-cut-short");
 }
 
 // The menu holds the six factory categories, and says how many files could not be read; a long
