@@ -16,7 +16,7 @@
 // input sample, delays everything by exactly one block (its input plus output latency), never
 // allocates or locks once configured, and is silent again after reset().
 //
-// It cuts the input into frames one block long, `interval` samples apart, whatever the factor,
+// It cuts the input into frames of up to one block, `interval` samples apart, whatever the factor,
 // transposes each frame's spectrum (see shiftSpectrum) and adds the frames back together. A
 // frame is made as soon as its last sample arrives, and its first output sample is due one
 // block after its first input sample: that is the latency. Onsets keep their place (see
