@@ -11,8 +11,11 @@ constexpr double onsetEnergyJump = 2.0;
 // The onset lies where the level rises most, compared over a quarter frame (15 ms) either
 // side: longer than the period of a low note, so its waveform does not pass for a rise.
 constexpr int onsetSpanParts = 4;
-// A rise smaller than this is the frame filling with a sound already there, not its start.
-constexpr double minOnsetRise = 2.0;
+// A rise smaller than this (15 dB over the span) is a sound growing out of what already sounds,
+// a vowel after its consonant or the frame filling with a sound already there: it is left to the
+// frames as they are, whose phases then run on unbroken, and the voice stays a voice. A pluck, a
+// hit or a note out of silence steps up further.
+constexpr double minOnsetRise = 32.0;
 // Where fewer than a span's samples follow, only a step out of silence counts.
 constexpr double riseOutOfSilence = 1000.0;
 // The attack is placed where the sound has risen halfway, in 1 ms windows: a plucked note's

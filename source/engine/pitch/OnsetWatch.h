@@ -6,12 +6,14 @@
 
 // Finds where notes start in the frames of one shifter and follows each while it is inside the
 // frames, so that they can keep it in its place. A note out of silence, or one that at least
-// doubles the frame's energy, is found by where the level rises most. Both channels are
-// watched as one, through their sum.
+// doubles the frame's energy with a step of 15 dB or more, is found by where the level rises
+// most. Both channels are watched as one, through their sum.
 //
 // A note that starts while others ring on, without doubling the energy, is left to the frames
 // as they are: its partials grow into them and it arrives within a few milliseconds of its
-// place, while turning the frames around it to place it would move the notes that ring on.
+// place, while turning the frames around it to place it would move the notes that ring on. So
+// is a sound that grows more gently (a vowel after its consonant): placed, its phases would be
+// broken at every syllable, and a voice shifted down would turn rough.
 class OnsetWatch
 {
 public:
