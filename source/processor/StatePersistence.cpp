@@ -65,11 +65,12 @@ juce::ValueTree findParam (const juce::ValueTree& state, const juce::String& id)
 
 // Each value is read once, by our own reader, and kept as a number, so that nothing reads its
 // text again (JUCE's reader overflows on a long exponent). A value that holds no finite number
-// would reach the engine as such; without one, the parameter falls back to its default.
+// would reach the engine as such; without one, the parameter falls back to its default. Every
+// child's value is read, whatever its element: parameters are found by their id alone.
 void readValues (juce::ValueTree& state)
 {
     for (auto child : state)
-        if (child.hasType (paramType) && child.hasProperty (valueProperty))
+        if (child.hasProperty (valueProperty))
         {
             if (const auto value = NumberText::read (child.getProperty (valueProperty).toString()))
                 child.setProperty (valueProperty, *value, nullptr);

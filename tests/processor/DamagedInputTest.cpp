@@ -158,19 +158,25 @@ TEST (DamagedInput, NumbersAreReadOrRefused)
     EXPECT_EQ (sync->getValueForText ("Off"), 0.0f);
 }
 
-// A preset found by fuzzing: one value's exponent overflowed JUCE's number reader. It loads,
-// with that parameter at its default and the rest as written.
+// A preset found by fuzzing: one value's exponent overflowed JUCE's number reader, also where
+// its element is not named PARAM (parameters are found by their id). It loads, with that
+// parameter at its default and the rest as written.
 TEST (DamagedInput, ALongExponentLoadsAsTheDefault)
 {
-    juce::String whyNot;
-    const auto preset = PresetFiles::read (juce::File (MIRVANE_PROCESSOR_FIXTURES).getChildFile ("preset-long-number.mirvanepreset"), whyNot);
-    ASSERT_TRUE (preset.has_value()) << whyNot;
-    ProcessorHarness h (48000.0, 512, 2, false);
-    h.set ("post5Freq", 1234.0f);
-    EXPECT_TRUE (h.processor->loadPreset (*preset).isEmpty());
-    auto* damaged = h.processor->apvts.getParameter ("post5Freq");
-    EXPECT_EQ (damaged->getValue(), damaged->getDefaultValue());
-    EXPECT_NEAR (h.processor->apvts.getRawParameterValue ("pre5Freq")->load(), 4850.29f, 0.01f);
+    const auto text = juce::File (MIRVANE_PROCESSOR_FIXTURES).getChildFile ("preset-long-number.mirvanepreset").loadFileAsString();
+    ASSERT_TRUE (text.contains ("<PARAM id=\"post5Freq\""));
+    for (const auto& variant : { text, text.replace ("<PARAM id=\"post5Freq\"", "<PABAM id=\"post5Freq\"") })
+    {
+        juce::String whyNot;
+        const auto preset = PresetFiles::fromText (variant, whyNot);
+        ASSERT_TRUE (preset.has_value()) << whyNot;
+        ProcessorHarness h (48000.0, 512, 2, false);
+        h.set ("post5Freq", 1234.0f);
+        EXPECT_TRUE (h.processor->loadPreset (*preset).isEmpty());
+        auto* damaged = h.processor->apvts.getParameter ("post5Freq");
+        EXPECT_EQ (damaged->getValue(), damaged->getDefaultValue());
+        EXPECT_NEAR (h.processor->apvts.getRawParameterValue ("pre5Freq")->load(), 4850.29f, 0.01f);
+    }
 }
 
 // The check before the parser takes everything this plug-in and JUCE write, and is refused by
