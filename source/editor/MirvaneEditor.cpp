@@ -20,14 +20,13 @@ juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& 
     return *found;
 }
 
-// The unit a knob's bubble shows after its value; the host's texts stay without.
+// The unit a knob's bubble shows after its value, where the parameter's own text has none (the
+// repeats' text says "rep" itself, and a division is its own unit); the host's texts stay without.
 juce::String knobUnit (const juce::String& id)
 {
     if (id.startsWith ("time"))
         return "ms";
-    if (id.startsWith ("repeats"))
-        return "rep";
-    if (id.startsWith ("division"))
+    if (id.startsWith ("repeats") || id.startsWith ("division"))
         return {};
     return "%";
 }

@@ -187,7 +187,7 @@ TEST_F (MirvaneEditorFixture, TooltipsAndValueBubbles)
     auto* bubble = knob.getCurrentPopupDisplay();
     ASSERT_NE (bubble, nullptr);
     EXPECT_EQ (bubble->getParentComponent(), &e);
-    EXPECT_TRUE (knob.getTextFromValue (knob.getValue()).endsWith (" rep"));
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), juce::String (juce::roundToInt (knob.getValue())) + " rep") << "the unit once";
     knob.mouseUp (mouseEventAt (knob, centre.translated (0.0f, -40.0f)));
 }
 
