@@ -107,11 +107,10 @@ void fadeBandEdge (const Frame& f, int used) noexcept
 }
 
 // A frame is made of the bins it reads, so its energy is bounded by theirs. Regions and
-// partials move whole and keep their energy; shifting down, neighbouring regions land on each
-// other and at most double it; shifting up, an onset placed bin by bin gives each bin it reads
-// to as many output bins as the factor, four at two octaves up, which is the most a right frame
-// can hold. More than that (or anything not finite) comes from a measure gone wrong, and is
-// scaled back to the bound (or silenced) rather than heard as a burst.
+// partials move whole and keep their energy, and so does an onset placed bin by bin; shifting
+// down, neighbouring regions land on each other and at most double it. The bound is twice that,
+// which no right frame comes near: more (or anything not finite) comes from a measure gone
+// wrong, and is scaled back to the bound (or silenced) rather than heard as a burst.
 constexpr double maxEnergyGain = 4.0;
 
 void boundEnergy (const Frame& f, int used) noexcept
@@ -270,6 +269,7 @@ void shiftSpectrum (const std::complex<float>* const* in, std::complex<float>* c
                 s.power[(size_t) k] += std::norm (in[c][k]);
         }
 
+    s.partialShare = 0.0f;
     findPeaks (s.power, used, s.foundPeaks);
     addSteadyBins (f, onset, used);
     joinTrackedPartials (f, used);

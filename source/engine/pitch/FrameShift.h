@@ -89,6 +89,7 @@ struct ShiftScratch
     std::vector<float> pullAngles;
     std::vector<std::complex<float>> pullTurns;
     std::array<std::vector<std::complex<float>>, ShiftHistory::maxChannels> shares, residual;
+    float partialShare = 0.0f;  // the share of the frame's power its partials hold, once shifted
 
     void allocate (int bins);
     std::size_t bytes() const;

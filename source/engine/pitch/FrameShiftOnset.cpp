@@ -47,6 +47,10 @@ void placeOnsetBins (const Frame& f, FrameOnset onset, int used) noexcept
         }
     }
     unitPhasors (s.pullAngles.data(), count, s.pullTurns.data());
+    // The frame keeps the energy of the bins it reads, as its moved regions do, so an onset is
+    // as loud against the sound after it as it was: shifting up, each input bin feeds as many
+    // output bins as the factor; shifting down, the bins that meet add as sounds out of step do.
+    const auto spread = (float) (up ? 1.0 / std::sqrt (g.factor) : 1.0);
     for (int c = 0; c < f.channels; ++c)
         if (f.live (c))
             for (int n = 0; n < count;)
@@ -56,7 +60,7 @@ void placeOnsetBins (const Frame& f, FrameOnset onset, int used) noexcept
                 int meeting = 0;
                 for (; n < count && s.pullBins[(size_t) n] == j; ++n, ++meeting)
                     sum += s.residual[(size_t) c][(size_t) s.pullSources[(size_t) n]] * s.pullTurns[(size_t) n];
-                f.out[c][j] += sum / (float) meeting;
+                f.out[c][j] += sum * (up ? spread : 1.0f / std::sqrt ((float) meeting));
             }
 }
 } // namespace spectral

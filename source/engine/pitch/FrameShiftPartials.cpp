@@ -326,6 +326,9 @@ void placePartials (const Frame& f) noexcept
 {
     auto& s = f.scratch;
     const auto& g = f.geometry;
+    // A partial's kernel holds 1.5 times the power of its peak.
+    constexpr float kernelPower = 1.5f;
+    double partialPower = 0.0;
     for (const int i : s.partials)
     {
         const double frequency = g.factor * s.frequencies[(size_t) i];
@@ -338,11 +341,16 @@ void placePartials (const Frame& f) noexcept
             if (! f.live (c))
                 continue;
             const auto amplitude = s.shares[(size_t) c][(size_t) i] * s.rotations[(size_t) i] / own;
+            partialPower += kernelPower * std::norm (amplitude);
             for (int k = from; k <= to; ++k)
                 f.out[c][k] += amplitude * windowKernel (k - frequency);
             for (int k = 0; k <= std::min (to, (int) std::floor (reach - frequency)); ++k)
                 f.out[c][k] += std::conj (amplitude) * windowKernel (k + frequency);
         }
     }
+    double power = 0.0;
+    for (int k = 0; k < g.inputBins && k < (int) s.power.size(); ++k)
+        power += s.power[(size_t) k];
+    s.partialShare = power > 0.0 ? (float) std::min (1.0, partialPower / power) : 0.0f;
 }
 } // namespace spectral

@@ -71,9 +71,9 @@ void windowFromRing (float* __restrict out, const std::vector<float>& ring, std:
     }
 }
 
-// ring[position + i] += values[i] * weights[i] for i in [0, count).
+// ring[position + i] += values[i] * gain for i in [0, count).
 void addIntoRing (std::vector<float>& ring, std::int64_t mask, std::int64_t position, const float* __restrict values,
-                  const float* __restrict weights, int count) noexcept
+                  float gain, int count) noexcept
 {
     for (int done = 0; done < count;)
     {
@@ -81,15 +81,73 @@ void addIntoRing (std::vector<float>& ring, std::int64_t mask, std::int64_t posi
         const int length = (int) std::min<std::int64_t> (count - done, mask + 1 - (std::int64_t) index);
         float* out = ring.data() + index;
         for (int i = 0; i < length; ++i)
-            out[i] += values[done + i] * weights[done + i];
+            out[i] += values[done + i] * gain;
         done += length;
     }
 }
 
 // In eight running sums, so that the additions do not wait on each other and run as vector code.
+constexpr int lanes = 8;
+
+// Sum of ring[position + i]^2 * weights[i] for i in [0, count).
+double weightedSquares (const std::vector<float>& ring, std::int64_t mask, std::int64_t position, const float* __restrict weights,
+                        int count) noexcept
+{
+    double total = 0.0;
+    for (int done = 0; done < count;)
+    {
+        const auto index = ringIndex (position + done, mask);
+        const int length = (int) std::min<std::int64_t> (count - done, mask + 1 - (std::int64_t) index);
+        const float* __restrict in = ring.data() + index;
+        const float* __restrict w = weights + done;
+        float sums[lanes] = {};
+        int i = 0;
+        for (; i + lanes <= length; i += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                sums[lane] += in[i + lane] * in[i + lane] * w[i + lane];
+        for (; i < length; ++i)
+            total += (double) in[i] * in[i] * w[i];
+        for (const float sum : sums)
+            total += sum;
+        done += length;
+    }
+    return total;
+}
+
+// Sum of values[i]^2 and of values[i] * ring[position + i] for i in [0, count).
+void selfAndPrior (const std::vector<float>& ring, std::int64_t mask, std::int64_t position, const float* __restrict values,
+                   int count, double& self, double& prior) noexcept
+{
+    for (int done = 0; done < count;)
+    {
+        const auto index = ringIndex (position + done, mask);
+        const int length = (int) std::min<std::int64_t> (count - done, mask + 1 - (std::int64_t) index);
+        const float* __restrict out = ring.data() + index;
+        const float* __restrict v = values + done;
+        float selfSums[lanes] = {}, priorSums[lanes] = {};
+        int i = 0;
+        for (; i + lanes <= length; i += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                selfSums[lane] += v[i + lane] * v[i + lane];
+                priorSums[lane] += v[i + lane] * out[i + lane];
+            }
+        for (; i < length; ++i)
+        {
+            self += (double) v[i] * v[i];
+            prior += (double) v[i] * out[i];
+        }
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            self += selfSums[lane];
+            prior += priorSums[lane];
+        }
+        done += length;
+    }
+}
+
 double sumOfSquares (const float* values, int count) noexcept
 {
-    constexpr int lanes = 8;
     float sums[lanes] = {};
     int i = 0;
     for (; i + lanes <= count; i += lanes)
@@ -190,11 +248,16 @@ void PitchShifter::makeWindows()
         synthesis[(size_t) i] = (float) (window[(size_t) i] / (overlapSum[(size_t) (i % interval)] * fftSize));
     analysisWindow = turnedByHalf (window);
     synthesisWindow = turnedByHalf (synthesis);
+    std::vector<float> product ((size_t) fftSize);
+    for (int i = 0; i < fftSize; ++i)
+        product[(size_t) i] = window[(size_t) i] * synthesis[(size_t) i] * (float) fftSize;
+    overlapLevel.prepare (product, interval);
 }
 
 std::size_t PitchShifter::memoryBytes() const
 {
-    std::size_t bytes = (analysisWindow.capacity() + synthesisWindow.capacity() + sumRing.capacity()) * sizeof (float)
+    std::size_t bytes = (analysisWindow.capacity() + synthesisWindow.capacity() + sumRing.capacity()
+                         + overlapLevel.selfWeights.capacity() + overlapLevel.priorWeights.capacity()) * sizeof (float)
                         + reduction.bytes() + (reduced[0].capacity() + reduced[1].capacity()) * sizeof (float);
     for (int c = 0; c < numChannels; ++c)
         bytes += (inputRing[(size_t) c].capacity() + outputRing[(size_t) c].capacity()) * sizeof (float);
@@ -334,7 +397,8 @@ void PitchShifter::makeFrame (std::int64_t first) noexcept
     const int silentUpTo = verdict.outOfSilence ? (int) std::floor (verdict.onset.offset + fftSize / 2 - leadIn * blockLength) : 0;
     for (int c = 0; c < numChannels; ++c)
         if (in[c] != nullptr)
-            synthesise (c, first, std::clamp (silentUpTo, 0, fftSize));
+            synthesise (c, std::clamp (silentUpTo, 0, fftSize));
+    addFrames (in, first);
 }
 
 // Windows the channel's frame, turned so that the window's centre comes first, and keeps its
@@ -354,16 +418,40 @@ double PitchShifter::analyse (int channel, std::int64_t first) noexcept
     return energy;
 }
 
-void PitchShifter::synthesise (int channel, std::int64_t first, int silentUpTo) noexcept
+void PitchShifter::synthesise (int channel, int silentUpTo) noexcept
 {
     const auto& shifted = work->shifted[(size_t) channel];
     std::copy (shifted.begin(), shifted.end(), work->fft.bins());
     work->fft.inverse();
-    float* time = work->fft.timeData();
+    const float* time = work->fft.timeData();
+    float* frame = work->frames[(size_t) channel].data();
+    for (int j = 0; j < fftSize; ++j)
+        frame[j] = time[j] * synthesisWindow[(size_t) j];
     const int half = fftSize / 2;
-    auto& ring = outputRing[(size_t) channel];
     for (int m = 0; m < silentUpTo; ++m)
-        time[(m + half) % fftSize] = 0.0f;
-    addIntoRing (ring, mask, first + half, time, synthesisWindow.data(), fftSize - half);
-    addIntoRing (ring, mask, first, time + (fftSize - half), synthesisWindow.data() + (fftSize - half), half);
+        frame[(m + half) % fftSize] = 0.0f;
+}
+
+void PitchShifter::addFrames (const std::complex<float>* const* in, std::int64_t first) noexcept
+{
+    // The frames are kept turned: their centre, sample `half` of the frame, comes first.
+    const int half = fftSize / 2;
+    double self = 0.0, prior = 0.0, inSelf = 0.0, inPrior = 0.0;
+    for (int c = 0; c < numChannels; ++c)
+        if (in[c] != nullptr)
+        {
+            const float* frame = work->frames[(size_t) c].data();
+            selfAndPrior (outputRing[(size_t) c], mask, first + half, frame, fftSize - half, self, prior);
+            selfAndPrior (outputRing[(size_t) c], mask, first, frame + (fftSize - half), half, self, prior);
+            inSelf += weightedSquares (inputRing[(size_t) c], mask, first, overlapLevel.selfWeights.data(), fftSize);
+            inPrior += weightedSquares (inputRing[(size_t) c], mask, first, overlapLevel.priorWeights.data(), fftSize);
+        }
+    const float gain = overlapGain ({ self, prior, inSelf, inPrior, work->shift.partialShare }, overlapLevel.maxGain);
+    for (int c = 0; c < numChannels; ++c)
+        if (in[c] != nullptr)
+        {
+            const float* frame = work->frames[(size_t) c].data();
+            addIntoRing (outputRing[(size_t) c], mask, first + half, frame, gain, fftSize - half);
+            addIntoRing (outputRing[(size_t) c], mask, first, frame + (fftSize - half), gain, half);
+        }
 }

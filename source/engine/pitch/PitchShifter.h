@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OnsetWatch.h"
+#include "OverlapLevel.h"
 #include "RateReduction.h"
 #include "ShifterWork.h"
 #include "FrameShift.h"
@@ -17,7 +18,8 @@
 // allocates or locks once configured, and is silent again after reset().
 //
 // It cuts the input into frames of up to one block, `interval` samples apart, whatever the factor,
-// transposes each frame's spectrum (see shiftSpectrum) and adds the frames back together. A
+// transposes each frame's spectrum (see shiftSpectrum) and adds the frames back together, each
+// at the gain that keeps sound without partials at its level (see OverlapLevel). A
 // frame is made as soon as its last sample arrives, and its first output sample is due one
 // block after its first input sample: that is the latency. Onsets keep their place (see
 // OnsetWatch), and one out of silence has nothing at all before it; a shifter fed only silence
@@ -66,7 +68,10 @@ private:
     void findFirstFrame() noexcept;
     void makeFrame (std::int64_t first) noexcept;
     double analyse (int channel, std::int64_t first) noexcept;
-    void synthesise (int channel, std::int64_t first, int silentUpTo) noexcept;
+    // The channel's shifted frame back in time and windowed, into the work area's frame.
+    void synthesise (int channel, int silentUpTo) noexcept;
+    // Adds the frames made to the output, each channel's at the one gain (see OverlapLevel).
+    void addFrames (const std::complex<float>* const* in, std::int64_t first) noexcept;
 
     // The block and interval the frames are made with, at the reduced rate where there is one;
     // the block at the rate sound comes in is the latency.
@@ -84,6 +89,7 @@ private:
     // sample 0, so one partial's spectrum is real but for its phase.
     std::vector<float> analysisWindow;
     std::vector<float> synthesisWindow;  // with overlap normalisation and 1/fftSize folded in
+    OverlapLevel overlapLevel;
 
     std::unique_ptr<ShifterWork> ownWork;
     ShifterWork* work = nullptr;

@@ -7,6 +7,7 @@ ShifterWork::ShifterWork (int fftSize) : fftScratch (fftSize), fft (fftSize, fft
     {
         spectra[(size_t) c].assign ((size_t) bins, {});
         shifted[(size_t) c].assign ((size_t) bins, {});
+        frames[(size_t) c].assign ((size_t) fftSize, 0.0f);
     }
     shift.allocate (bins);
 }
@@ -15,6 +16,7 @@ std::size_t ShifterWork::bytes() const
 {
     std::size_t total = fftScratch.bytes() + shift.bytes();
     for (int c = 0; c < ShiftHistory::maxChannels; ++c)
-        total += (spectra[(size_t) c].capacity() + shifted[(size_t) c].capacity()) * sizeof (std::complex<float>);
+        total += (spectra[(size_t) c].capacity() + shifted[(size_t) c].capacity()) * sizeof (std::complex<float>)
+                 + frames[(size_t) c].capacity() * sizeof (float);
     return total;
 }

@@ -22,5 +22,7 @@ struct ShifterWork
     FftScratch fftScratch;
     FftPlan fft;
     std::array<std::vector<std::complex<float>>, ShiftHistory::maxChannels> spectra, shifted;
+    // Each channel's shifted frame back in time, windowed, before it is added to the output.
+    std::array<std::vector<float>, ShiftHistory::maxChannels> frames;
     ShiftScratch shift;
 };

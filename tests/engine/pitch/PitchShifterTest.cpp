@@ -234,6 +234,51 @@ TEST (PitchShifter, ShiftsPitchAndKeepsLevelAndLatency)
         }
 }
 
+// Sound with no partials to follow (a drum's rattle, noise) comes out of its frames out of
+// step, and frames out of step partly cancel where they overlap: such sound must keep its level,
+// and its hits their weight against what follows them. Strokes of noise kept under 1.5 kHz, so
+// that two octaves up still hold all of it, each dying away over 80 ms.
+TEST (PitchShifter, NoiseKeepsItsLevelAndItsAttacks)
+{
+    const double rate = 48000.0;
+    const auto at = [&] (double s) { return (size_t) (s * rate); };
+    const double strokeSeconds = 0.4;
+    std::vector<float> strokes (at (3.0), 0.0f);
+    juce::Random random (7);
+    double low1 = 0.0, low2 = 0.0;
+    const double pole = std::exp (-2.0 * pi * 1500.0 / rate);
+    for (size_t i = 0; i < strokes.size(); ++i)
+    {
+        low1 = (1.0 - pole) * (random.nextFloat() - 0.5) + pole * low1;
+        low2 = (1.0 - pole) * low1 + pole * low2;
+        const double t = std::fmod ((double) i / rate, strokeSeconds);
+        strokes[i] = (float) (8.0 * low2 * std::exp (-t / 0.08));
+    }
+    const auto energy = [] (const std::vector<float>& x, size_t from, size_t to) {
+        double sum = 1.0e-30;
+        for (size_t i = from; i < to; ++i)
+            sum += (double) x[i] * x[i];
+        return sum;
+    };
+    // The share of a stroke's first 60 ms that its first 10 ms hold, over the strokes after the first.
+    const auto attackShareDb = [&] (const std::vector<float>& x, size_t offset) {
+        double sum = 0.0;
+        int count = 0;
+        for (double s = strokeSeconds; s + strokeSeconds <= 3.0; s += strokeSeconds, ++count)
+            sum += 10.0 * std::log10 (energy (x, offset + at (s), offset + at (s + 0.01)) / energy (x, offset + at (s), offset + at (s + 0.06)));
+        return sum / count;
+    };
+    const size_t latency = at (0.06), from = at (strokeSeconds), to = at (2.8);
+    for (int semitones : { -24, -12, -5, 7, 12, 24 })
+    {
+        SCOPED_TRACE (testing::Message() << semitones << " st");
+        auto shifter = makeShifter (rate, semitones);
+        const auto out = run (shifter, strokes);
+        EXPECT_NEAR (10.0 * std::log10 (energy (out.left, from + latency, to + latency) / energy (strokes, from, to)), 0.0, 0.5);
+        EXPECT_NEAR (attackShareDb (out.left, latency), attackShareDb (strokes, 0), 1.5);
+    }
+}
+
 // Reset leaves no trace: silence in gives silence out at once, and the shifter then plays
 // exactly as a new one would. How the input is cut into calls never changes the output.
 TEST (PitchShifter, ResetIsCompleteAndChunkingIsInvisible)
