@@ -1,15 +1,12 @@
 #include "MirvaneEditor.h"
 
 #include "EditorHints.h"
-#include "TypedValue.h"
 #include "UserSettings.h"
 #include "look/JuceCompat.h"
 
 namespace
 {
 constexpr int editorWidth = 920, editorHeight = 750;
-constexpr int knobWidth = 96, knobHeight = 92, captionHeight = 14;
-constexpr const char* boundParameter = "parameterId";  // the knob property naming its parameter
 constexpr const char* byline = " by Ostrale X Harrow Kit Works";
 constexpr float nameHeight = 28.0f, bylineHeight = 17.5f;
 
@@ -20,16 +17,6 @@ juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& 
     return *found;
 }
 
-// The unit a knob's bubble shows after its value, where the parameter's own text has none (the
-// repeats' text says "rep" itself, and a division is its own unit); the host's texts stay without.
-juce::String knobUnit (const juce::String& id)
-{
-    if (id.startsWith ("time"))
-        return "ms";
-    if (id.startsWith ("repeats") || id.startsWith ("division"))
-        return {};
-    return "%";
-}
 } // namespace
 
 MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
@@ -38,18 +25,13 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
       repeatView (p),
       scopeView (p),
       modeButtons (parameter (p, "mode"), { "Tape", "Analog", "Digital" }, false),
-      timingButtons (parameter (p, "timing"), { "STRAIGHT", "DOTTED", "TRIPLET" }, true),
-      spreadButtons (parameter (p, "spread"), { "0", "1", "2" }, true),
       presetBar (p),
-      eqView (p)
+      eqView (p),
+      knobs (p, *this)
 {
     setLookAndFeel (&look);
     // Tab walks the knobs and switches of this window in reading order, and no further.
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-    addChildComponent (valueField);
-    valueField.onReturnKey = [this] { commitTypedValue(); };
-    valueField.onEscapeKey = [this] { valueField.setVisible (false); };
-    valueField.onFocusLost = [this] { valueField.setVisible (false); };
     look.setColour (juce::ResizableWindow::backgroundColourId, Palette::background);
     look.setColour (juce::TextButton::buttonColourId, Palette::panel);
     look.setColour (juce::TextButton::textColourOffId, Palette::text);
@@ -59,9 +41,8 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     look.setColour (juce::BubbleComponent::outlineColourId, Palette::outline);
     look.setColour (juce::TooltipWindow::textColourId, Palette::text);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &repeatView, &scopeView, &modeButtons, &timingButtons, &syncLamp,
-                                                             &pingPongLamp, &linkTimeButton, &linkFeedbackButton,
-                                                             &linkShapeButton, &hintLabel })
+    for (auto* c : std::initializer_list<juce::Component*> { &repeatView, &scopeView, &modeButtons, &knobs, &linkShapeButton,
+                                                             &hintLabel })
         addAndMakeVisible (c);
 
     const int presetEdges[] = { juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
@@ -88,7 +69,7 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
         addAndMakeVisible (button);
     }
     addAndMakeVisible (presetBar);
-    // Keys reach the window once it has the focus, which any click into it gives.
+    // Keys reach the window once it has the focus, which a click into it gives (see mouseDown).
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
 
@@ -123,73 +104,14 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
 
     setPage (0);
 
-    for (int i = 0; i < 2; ++i)
-    {
-        const juce::String suffix = i == 0 ? "L" : "R";
-        setupKnob (delayKnobs[(size_t) i]);
-        setupKnob (repeatsKnobs[(size_t) i]);
-        setLegends (repeatsKnobs[(size_t) i], "1", "64");
-        bindKnob (repeatsKnobs[(size_t) i], repeatsAttachments[(size_t) i], "repeats" + suffix);
-        setupLabel (delayLabels[(size_t) i], "DELAY " + suffix);
-        setupLabel (repeatsLabels[(size_t) i], "REPEATS " + suffix);
-        addAndMakeVisible (lcds[(size_t) i]);
-    }
-
-    const auto singleKnob = [this] (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const char* id,
-                                        const char* minText, const char* maxText, juce::Label& caption, const char* captionText)
-    {
-        setupKnob (knob);
-        setLegends (knob, minText, maxText);
-        bindKnob (knob, attachment, id);
-        setupLabel (caption, captionText);
-    };
-    singleKnob (colorKnob, colorAttachment, "color", "0", "100", colorLabel, "COLOR");
-    singleKnob (widthKnob, widthAttachment, "width", "MONO", "WIDE", widthLabel, "WIDTH");
-
-    imagerLamp.setClickingTogglesState (true);
-    imagerAttachment = std::make_unique<ButtonAttachment> (p.apvts, "imager", imagerLamp);
-    imagerLamp.setTooltip (EditorHints::imager);
-    addAndMakeVisible (imagerLamp);
-    setupLabel (imagerLabel, "IMAGER");
-    setupLabel (typeLabel, "TYPE");
-    addAndMakeVisible (spreadButtons);
-
-    singleKnob (driveKnob, driveAttachment, "drive", "0", "100", driveLabel, "DRIVE");
-    driveKnob.setTooltip (EditorHints::drive);
-    singleKnob (duckKnob, duckAttachment, "duck", "0", "100", duckLabel, "DUCK");
-    duckKnob.setTooltip (EditorHints::duck);
-    singleKnob (mixKnob, mixAttachment, "mix", "DRY", "WET", mixLabel, "MIX");
-
-    syncLamp.setClickingTogglesState (true);
-    pingPongLamp.setClickingTogglesState (true);
-    linkTimeAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkTime", linkTimeButton);
-    linkFeedbackAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkFeedback", linkFeedbackButton);
     linkShapeAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkShape", linkShapeButton);
     stackAttachment = std::make_unique<ButtonAttachment> (p.apvts, "stackPitch", stackButton);
-    syncAttachment = std::make_unique<ButtonAttachment> (p.apvts, "sync", syncLamp);
-    pingPongAttachment = std::make_unique<ButtonAttachment> (p.apvts, "pingPong", pingPongLamp);
-
-    const auto lines = [] (const auto& texts) { return juce::StringArray (std::begin (texts), (int) std::size (texts)); };
-    modeButtons.setTooltips (lines (EditorHints::modes));
-    timingButtons.setTooltips (lines (EditorHints::timings));
-    spreadButtons.setTooltips (lines (EditorHints::spreads));
+    modeButtons.setTooltips (juce::StringArray (std::begin (EditorHints::modes), (int) std::size (EditorHints::modes)));
     for (size_t i = 0; i < presetButtons.size(); ++i)
         presetButtons[i].setTooltip (EditorHints::curvePresets[i]);
-    syncLamp.setTooltip (EditorHints::sync);
-    pingPongLamp.setTooltip (EditorHints::pingPong);
-    linkTimeButton.setTooltip (EditorHints::linkDelay);
-    linkFeedbackButton.setTooltip (EditorHints::linkRepeats);
     linkShapeButton.setTooltip (EditorHints::linkShape);
     for (auto& button : eqOnButtons)
         button.setTooltip (EditorHints::eqOn);
-    for (size_t i = 0; i < 2; ++i)
-    {
-        delayKnobs[i].setTooltip (EditorHints::delay);
-        repeatsKnobs[i].setTooltip (EditorHints::repeats);
-    }
-    colorKnob.setTooltip (EditorHints::color);
-    widthKnob.setTooltip (EditorHints::width);
-    mixKnob.setTooltip (EditorHints::mix);
     titleButton.setTooltip (EditorHints::title);
 
     titleButton.onClick = [this] {
@@ -218,114 +140,7 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
 
 MirvaneEditor::~MirvaneEditor()
 {
-    // A knob held while the window closes: its attachment goes without the drag's end, which
-    // would leave the host in touch for that parameter.
-    if (heldKnob != nullptr)
-        parameter (processorRef, heldKnob->getProperties()[boundParameter].toString()).endChangeGesture();
     setLookAndFeel (nullptr);
-}
-
-void MirvaneEditor::setupKnob (Knob& knob)
-{
-    knob.setPopupDisplayEnabled (true, true, this, 2000);
-    knob.onDragStart = [this, &knob] { heldKnob = &knob; };
-    knob.onDragEnd = [this] { heldKnob = nullptr; };
-    knob.onMenu = [this, &knob] {
-        knobMenu (knob).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob).withParentComponent (this));
-    };
-    knob.onEnterValue = [this, &knob] { enterValue (knob); };
-    // A wheel notch or a key: one gesture; a burst of notches is one undo step, as in the EQ view.
-    knob.onStep = [this, &knob] (double value, bool burst) {
-        auto& param = boundTo (knob);
-        const EditHistory::ScopedStep step (processorRef.history, param.getName (64), burst);
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (param.convertTo0to1 ((float) value));
-        param.endChangeGesture();
-    };
-    addAndMakeVisible (knob);
-}
-
-void MirvaneEditor::bindKnob (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id)
-{
-    attachment.reset();
-    attachment = std::make_unique<SliderAttachment> (processorRef.apvts, id, knob);
-    knob.getProperties().set (boundParameter, id);
-    knob.setUnit (knobUnit (id));
-}
-
-juce::RangedAudioParameter& MirvaneEditor::boundTo (const Knob& knob) const
-{
-    return parameter (processorRef, knob.getProperties()[boundParameter].toString());
-}
-
-juce::PopupMenu MirvaneEditor::knobMenu (Knob& knob)
-{
-    auto& param = boundTo (knob);
-    const juce::Component::SafePointer<MirvaneEditor> editor (this);
-    const juce::Component::SafePointer<Knob> target (&knob);
-    juce::PopupMenu menu;
-    menu.addItem ("Enter value...", [editor, target] {
-        if (editor != nullptr && target != nullptr)
-            editor->enterValue (*target);
-    });
-    menu.addItem ("Reset to default", [&param] {
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (param.getDefaultValue());
-        param.endChangeGesture();
-    });
-    if (auto* host = getHostContext())
-        if (const auto hostMenu = host->getContextMenuForParameter (&param))
-        {
-            const auto entries = hostMenu->getEquivalentPopupMenu();
-            if (entries.containsAnyActiveItems())
-            {
-                menu.addSeparator();
-                for (juce::PopupMenu::MenuItemIterator it (entries); it.next();)
-                    menu.addItem (it.getItem());
-            }
-        }
-    return menu;
-}
-
-void MirvaneEditor::enterValue (Knob& knob)
-{
-    valueField.getProperties().set (boundParameter, knob.getProperties()[boundParameter]);
-    valueField.setJustification (juce::Justification::centred);
-    valueField.setText (knob.getTextFromValue (knob.getValue()), false);
-    const auto area = knob.getBounds();
-    valueField.setBounds (area.withSizeKeepingCentre (juce::jmin (area.getWidth(), 84), 24));
-    valueField.setVisible (true);
-    valueField.toFront (true);
-    valueField.grabKeyboardFocus();
-    valueField.selectAll();
-}
-
-void MirvaneEditor::commitTypedValue()
-{
-    if (! valueField.isVisible())
-        return;
-    valueField.setVisible (false);
-    auto& param = parameter (processorRef, valueField.getProperties()[boundParameter].toString());
-    if (const auto value = typedValue (param, valueField.getText()))
-    {
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (*value);
-        param.endChangeGesture();
-    }
-}
-
-void MirvaneEditor::setupLabel (juce::Label& label, const juce::String& text)
-{
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (compat::font (11.0f, juce::Font::bold));
-    label.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (label);
-}
-
-void MirvaneEditor::setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText)
-{
-    knob.getProperties().set ("minText", minText);
-    knob.getProperties().set ("maxText", maxText);
 }
 
 // A preset always writes both channels, linked or not.
@@ -407,73 +222,11 @@ void MirvaneEditor::resized()
     const int panelHeight = std::max (0, area.getHeight() - 12);
     panelArea = { 16, area.getY(), c, panelHeight };
     background.invalidate();
-    const int y0 = area.getY() + (panelHeight - 236) / 2;
 
-    const auto knobWithCaption = [] (juce::Slider& knob, juce::Label& caption, int x, int y)
-    {
-        knob.setBounds (x, y, knobWidth, knobHeight);
-        caption.setBounds (x, y + knobHeight, knobWidth, captionHeight);
-    };
-    for (int i = 0; i < 2; ++i)
-    {
-        const int rowY = y0 + 130 * i;
-        knobWithCaption (delayKnobs[(size_t) i], delayLabels[(size_t) i], 36, rowY);
-        knobWithCaption (repeatsKnobs[(size_t) i], repeatsLabels[(size_t) i], 284, rowY);
-        lcds[(size_t) i].setBounds (144, rowY + 14, 128, 52);
-    }
-    linkTimeButton.setBounds (54, y0 + 106, 60, 24);
-    linkFeedbackButton.setBounds (302, y0 + 106, 60, 24);
-
-    syncLamp.setBounds (420, y0, 116, 47);
-    timingButtons.setBounds (420, y0 + 47, 116, 141);
-    pingPongLamp.setBounds (420, y0 + 188, 116, 47);
-
-    const int xR = 16 + c - 116;
-    knobWithCaption (duckKnob, duckLabel, xR, y0);
-    knobWithCaption (mixKnob, mixLabel, xR, y0 + 130);
-
-    // G is the middle column's centre, between the SYNC column's right edge (536) and the
-    // right column's divider.
-    const int G = (16 + c - 136 + 536) / 2;
-    dividerX = { 400, 16 + c - 136, (G + 437) / 2 };
-    knobWithCaption (colorKnob, colorLabel, G - 99, y0);
-    knobWithCaption (driveKnob, driveLabel, G + 3, y0);
-    knobWithCaption (widthKnob, widthLabel, G - 99, y0 + 130);
-    typeLabel.setBounds (G - 1, y0 + 129, 60, 14);
-    spreadButtons.setBounds (G + 3, y0 + 145, 52, 66);
-    imagerLabel.setBounds (G + 55, y0 + 129, 52, 14);
-    imagerLamp.setBounds (G + 67, y0 + 145, 30, 22);
+    knobs.setBounds (panelArea);
 
     constexpr int cornerSize = 14;
     resizeCorner.setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
-}
-
-// Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo.
-bool MirvaneEditor::keyPressed (const juce::KeyPress& key)
-{
-    const auto ctrl = juce::ModifierKeys::commandModifier;
-    // With nothing to undo or redo the key is the host's (its own undo, say).
-    auto& history = processorRef.history;
-    if (key == juce::KeyPress ('z', ctrl, 0) && history.canUndo())
-    {
-        history.undo();
-        return true;
-    }
-    const bool redoKey = key == juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress ('y', ctrl, 0);
-    if (redoKey && history.canRedo())
-    {
-        history.redo();
-        return true;
-    }
-    return false;
-}
-
-// Any click into the window (a child's included) gives it the keyboard focus, as a DAW's
-// plug-in window expects.
-void MirvaneEditor::mouseDown (const juce::MouseEvent&)
-{
-    if (! hasKeyboardFocus (false))
-        grabKeyboardFocus();
 }
 
 // The buttons name the step they would undo or redo; an idle tick only compares.
@@ -535,6 +288,6 @@ void MirvaneEditor::paintBackground (juce::Graphics& g)
     g.setColour (Palette::outline);
     const int top = panelArea.getY(), bottom = panelArea.getBottom();
     if (top + 18 < bottom - 18)
-        for (int x : dividerX)
-            g.fillRect (x, top + 18, 1, bottom - top - 36);
+        for (int x : knobs.dividers())
+            g.fillRect (panelArea.getX() + x, top + 18, 1, bottom - top - 36);
 }

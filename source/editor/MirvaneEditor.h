@@ -1,11 +1,10 @@
 #pragma once
 
 #include "FrameTicker.h"
+#include "KnobPanel.h"
 #include "PresetBar.h"
 #include "look/CachedLayer.h"
 #include "look/ChoiceButtons.h"
-#include "look/Knob.h"
-#include "look/Lamp.h"
 #include "look/LeftClickOnly.h"
 #include "look/Lcd.h"
 #include "look/MirvaneLook.h"
@@ -21,9 +20,11 @@
 #include <functional>
 #include <memory>
 
-// The plug-in window: every control bound to its parameter, one 920 x 750 layout, and four
-// pages (LEVEL, PITCH, PRE EQ, POST EQ) sharing the large display area. A 16 ms timer keeps it
-// in step with the processor (see MirvaneEditorLiveState.cpp).
+// The plug-in window: the header (title, preset bar, undo, mode), four pages (LEVEL, PITCH,
+// PRE EQ, POST EQ) sharing the large display area, the scope and the knob panel (KnobPanel),
+// composed into one 920 x 750 layout. A 16 ms timer keeps it in step with the processor (see
+// MirvaneEditorLiveState.cpp). Keys and clicks reach the control they are meant for (see
+// MirvaneEditorKeys.cpp).
 //
 // The layout is drawn at a size the user picks from the title's menu (75 to 200 %, kept in the
 // user's settings) times the host's own scale: one transform on the whole window, so every
@@ -43,6 +44,8 @@ public:
     void tick();
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    // Gives the keys to the next control in tab order (or the previous), from wherever they are.
+    bool moveFocus (bool forwards);
     // The host's scale for its display; the user's size multiplies it.
     void setScaleFactor (float newScale) override;
 
@@ -57,7 +60,6 @@ public:
 
     void setPage (int newPage);
     void setAccent (juce::Colour colour);
-    void attachDelayKnobs (bool synced);
 
     int currentPage() const { return page; }
 
@@ -67,7 +69,6 @@ public:
     // Milliseconds for the readouts' hold; tests replace it to step time without sleeping.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     MirvaneProcessor& processorRef;
@@ -75,8 +76,6 @@ public:
     RepeatView repeatView;
     ScopeView scopeView;
     ChoiceButtons modeButtons;
-    ChoiceButtons timingButtons;
-    ChoiceButtons spreadButtons;
     std::array<LeftClickOnly<juce::TextButton>, 4> presetButtons;
     LeftClickOnly<juce::TextButton> undoButton, redoButton;
     // The title: a click opens the window size menu.
@@ -93,46 +92,15 @@ public:
     EqView eqView;
     std::array<LeftClickOnly<juce::ToggleButton>, 2> eqOnButtons;
     juce::TooltipWindow tooltipWindow { this, 700 };
-    std::array<Knob, 2> delayKnobs;
-    std::array<Knob, 2> repeatsKnobs;
-    std::array<juce::Label, 2> delayLabels, repeatsLabels;
-    std::array<Lcd, 2> lcds;
-    std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
-    LeftClickOnly<juce::ToggleButton> linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
     LeftClickOnly<juce::ToggleButton> linkShapeButton { "LINK L/R" }, stackButton { "STACK" };
-    Lamp syncLamp { "SYNC" }, pingPongLamp { "PING PONG" }, imagerLamp { "" };
-    Knob mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
-    // The field a typed value is entered in, over its knob while it is open.
-    juce::TextEditor valueField;
-    juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
-    std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment;
-    std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, linkShapeAttachment,
-        stackAttachment, syncAttachment, pingPongAttachment;
+    KnobPanel knobs;
+    std::unique_ptr<ButtonAttachment> linkShapeAttachment, stackAttachment;
     std::array<std::unique_ptr<ButtonAttachment>, 2> eqOnAttachments;
 
 private:
     void paintBackground (juce::Graphics& g);
-    void setupKnob (Knob& knob);
-    void bindKnob (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id);
-    juce::RangedAudioParameter& boundTo (const Knob& knob) const;
-
-public:
-    // A knob's right-click menu: "Enter value...", "Reset to default", and the host's own
-    // entries for its parameter where the host offers them.
-    juce::PopupMenu knobMenu (Knob& knob);
-    // Opens the typed-value field over `knob`; Enter sets the text through the parameter's own
-    // text conversion as one gesture, Escape or a click elsewhere cancels.
-    void enterValue (Knob& knob);
-    void commitTypedValue();
-
-private:
-    void setupLabel (juce::Label& label, const juce::String& text);
-    void setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText);
     void applyPreset (int index);
-    void followLinks (bool linkDelay, bool linkRepeats);
     void copyShapesOnLink();
-    void updateReadout (int channel, const DelayTiming& timing, bool synced, bool linkDelay, double now);
-    void showOnLcd (int channel, const juce::String& text, int legend, bool capped);
     void updateHistoryButtons();
     void applyScale();
     juce::Rectangle<int> screenArea() const;
@@ -154,14 +122,10 @@ private:
     juce::String settingsProblem;
     juce::Rectangle<int> hintAreaShape, hintAreaEq;
     int lastLinkShape = -1;
-    juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any
     juce::String shownUndo { "-" }, shownRedo { "-" };  // the steps the history buttons name
     juce::Rectangle<int> panelArea;
     CachedLayer background;  // the title, the panel and its dividers
-    std::array<int, 3> dividerX {};
-    int lastMode = -1, lastSync = -1;
-    std::array<float, 2> lastRepeats { -1.0f, -1.0f };
-    std::array<double, 2> holdUntilMs { 0.0, 0.0 };
+    int lastMode = -1;
     // Last, so it stops before anything it ticks goes.
     FrameTicker ticker { *this, [this] { tick(); } };
 

@@ -20,8 +20,9 @@ void MirvaneProcessor::cacheParameterPointers()
     const auto raw = [this] (const juce::String& id)
     {
         auto* value = apvts.getRawParameterValue (id);
-        jassert (value != nullptr);
-        return value;
+        auto* parameter = apvts.getParameter (id);
+        jassert (value != nullptr && parameter != nullptr);
+        return RawParameter (value, parameter->convertFrom0to1 (parameter->getDefaultValue()));
     };
 
     params.mode = raw ("mode");

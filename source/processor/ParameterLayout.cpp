@@ -2,6 +2,8 @@
 #include "files/NumberText.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 juce::String eqParamId (int section, int bandIndex, const juce::String& suffix)
 {
@@ -19,14 +21,23 @@ namespace
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using FloatAttributes = juce::AudioParameterFloatAttributes;
 
-// A value typed or sent by a host as text is read by our own reader: text that holds no finite
-// number gives 0, as JUCE's reader gives for text without digits, and never NaN.
-FloatAttributes numberAttributes()
-{
-    return FloatAttributes().withValueFromStringFunction ([] (const juce::String& text) { return (float) NumberText::readOr (text, 0.0); });
-}
-
 juce::ParameterID pid (const juce::String& id) { return { id, 1 }; }
+
+// A value typed or sent by a host as text is read by our own reader. Text that holds no finite
+// number ("nan", "inf", "", "abc") names no value, and the parameter stays where it is: the
+// conversion answers with its current value, the one answer that changes nothing.
+std::unique_ptr<juce::AudioParameterFloat> makeNumber (const juce::String& id, const juce::String& name,
+                                                       juce::NormalisableRange<float> range, float defaultValue,
+                                                       FloatAttributes attributes = {})
+{
+    auto self = std::make_shared<const juce::AudioParameterFloat*> (nullptr);
+    auto parameter = std::make_unique<juce::AudioParameterFloat> (
+        pid (id), name, range, defaultValue, attributes.withValueFromStringFunction ([self, defaultValue] (const juce::String& text) {
+            return (float) NumberText::readOr (text, *self != nullptr ? (*self)->get() : defaultValue);
+        }));
+    *self = parameter.get();
+    return parameter;
+}
 
 // Frequency and Q sweep decades, so a knob or host slider moves them geometrically.
 // Single precision on purpose: the host's proportions must map to the same values everywhere.
@@ -38,52 +49,65 @@ juce::NormalisableRange<float> logRange (float start, float end)
              [] (float s, float e, float v) { return juce::jlimit (s, e, v); } };
 }
 
-// A switch read from text as JUCE reads it ("on", "yes", "true" and their opposites), but a
-// number through our reader: JUCE's own overflows on a long one.
-bool switchFromText (const juce::String& text)
+std::optional<bool> switchFromText (const juce::String& text)
 {
     const auto word = text.trim().toLowerCase();
     if (word == "on" || word == "yes" || word == "true")
         return true;
     if (word == "off" || word == "no" || word == "false")
         return false;
-    return NumberText::readOr (text, 0.0) != 0.0;
+    if (const auto number = NumberText::read (text))
+        return *number != 0.0;
+    return std::nullopt;
 }
 
+// A switch read from text as JUCE reads it ("on", "yes", "true" and their opposites), but a
+// number through our reader (JUCE's own overflows on a long one); other text keeps it as it is.
 void addBool (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue,
-                                                            juce::AudioParameterBoolAttributes().withValueFromStringFunction (switchFromText)));
+    auto self = std::make_shared<const juce::AudioParameterBool*> (nullptr);
+    auto parameter = std::make_unique<juce::AudioParameterBool> (
+        pid (id), name, defaultValue, juce::AudioParameterBoolAttributes().withValueFromStringFunction ([self, defaultValue] (const juce::String& text) {
+            return switchFromText (text).value_or (*self != nullptr ? (*self)->get() : defaultValue);
+        }));
+    *self = parameter.get();
+    layout.add (std::move (parameter));
 }
 
+// A choice is read by its name; text that names none keeps the choice as it is.
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
                 const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (pid (id), name, choices, defaultIndex));
+    auto self = std::make_shared<const juce::AudioParameterChoice*> (nullptr);
+    auto parameter = std::make_unique<juce::AudioParameterChoice> (
+        pid (id), name, choices, defaultIndex,
+        juce::AudioParameterChoiceAttributes().withValueFromStringFunction ([self, choices, defaultIndex] (const juce::String& text) {
+            const int index = choices.indexOf (text.trim(), true);
+            return index >= 0 ? index : *self != nullptr ? (*self)->getIndex() : defaultIndex;
+        }));
+    *self = parameter.get();
+    layout.add (std::move (parameter));
 }
 
 void addPercent (Layout& layout, const juce::String& id, const juce::String& name, float maximum, float defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id), name,
-                                                             juce::NormalisableRange<float> (0.0f, maximum, 0.1f, 1.0f),
-                                                             defaultValue, numberAttributes().withLabel ("%")));
+    layout.add (makeNumber (id, name, juce::NormalisableRange<float> (0.0f, maximum, 0.1f, 1.0f), defaultValue,
+                            FloatAttributes().withLabel ("%")));
 }
 
 FloatAttributes repeatText()
 {
-    return numberAttributes().withStringFromValueFunction ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " rep"; });
+    return FloatAttributes().withStringFromValueFunction ([] (float v, int) { return juce::String (juce::roundToInt (v)) + " rep"; });
 }
 
 void addChannel (Layout& layout, const juce::String& side)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (pid ("time" + side), "Delay " + side,
-                                                             juce::NormalisableRange<float> (1.0f, 2000.0f, 1.0f, 0.4f),
-                                                             375.0f, numberAttributes().withLabel ("ms")));
+    layout.add (makeNumber ("time" + side, "Delay " + side, juce::NormalisableRange<float> (1.0f, 2000.0f, 1.0f, 0.4f), 375.0f,
+                            FloatAttributes().withLabel ("ms")));
     addChoice (layout, "division" + side, "Division " + side,
                { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" }, 3);
-    layout.add (std::make_unique<juce::AudioParameterFloat> (pid ("repeats" + side), "Repeats " + side,
-                                                             juce::NormalisableRange<float> (1.0f, 64.0f, 1.0f, 0.45f),
-                                                             7.0f, repeatText()));
+    layout.add (makeNumber ("repeats" + side, "Repeats " + side, juce::NormalisableRange<float> (1.0f, 64.0f, 1.0f, 0.45f), 7.0f,
+                            repeatText()));
 }
 
 // Bands start 1.4 octaves apart from 100 Hz, spread evenly on a log scale.
@@ -106,13 +130,11 @@ void addEqSection (Layout& layout, int section)
         addBool (layout, id ("On"), name ("On"), false);
         addChoice (layout, id ("Type"), name ("Type"),
                    { "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Band Pass", "Tilt Shelf" }, 0);
-        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Freq")), name ("Freq"), logRange (10.0f, 30000.0f),
-                                                                 defaultBandFrequency (band), numberAttributes().withLabel ("Hz")));
-        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Gain")), name ("Gain"),
-                                                                 juce::NormalisableRange<float> (-30.0f, 30.0f, 0.01f, 1.0f),
-                                                                 0.0f, numberAttributes().withLabel ("dB")));
-        layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id ("Q")), name ("Q"), logRange (0.025f, 40.0f), 1.0f,
-                                                                 numberAttributes()));
+        layout.add (makeNumber (id ("Freq"), name ("Freq"), logRange (10.0f, 30000.0f), defaultBandFrequency (band),
+                                FloatAttributes().withLabel ("Hz")));
+        layout.add (makeNumber (id ("Gain"), name ("Gain"), juce::NormalisableRange<float> (-30.0f, 30.0f, 0.01f, 1.0f), 0.0f,
+                                FloatAttributes().withLabel ("dB")));
+        layout.add (makeNumber (id ("Q"), name ("Q"), logRange (0.025f, 40.0f), 1.0f));
         addChoice (layout, id ("Slope"), name ("Slope"), { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" }, 2);
     }
 }

@@ -3,44 +3,68 @@
 #include "ParameterIds.h"
 
 #include <atomic>
+#include <cmath>
+
+// One parameter's raw value as the audio thread and the views read it. A value that is not
+// finite reads as the parameter's default: a host may send NaN or infinity through the
+// parameter's own setter, and no value a host sends may make the sound NaN.
+class RawParameter
+{
+public:
+    RawParameter() = default;
+    RawParameter (std::atomic<float>* rawValue, float defaultValue) : value (rawValue), fallback (defaultValue) {}
+
+    float load() const noexcept
+    {
+        const float v = value->load();
+        return std::isfinite (v) ? v : fallback;
+    }
+    // Reads as the pointer it stands for did: `params.mix->load()`.
+    const RawParameter* operator->() const noexcept { return this; }
+    const std::atomic<float>* source() const noexcept { return value; }
+
+private:
+    std::atomic<float>* value = nullptr;
+    float fallback = 0.0f;
+};
 
 // Cached raw parameter values, so the audio thread never looks a parameter up by ID.
 // A switch is on when its value is above 0.5; a choice index is the value truncated.
 struct ParameterPointers
 {
-    std::atomic<float>* mode = nullptr;
-    std::atomic<float>* sync = nullptr;
-    std::atomic<float>* timing = nullptr;
-    std::atomic<float>* linkTime = nullptr;
-    std::atomic<float>* linkFeedback = nullptr;
-    std::atomic<float>* pingPong = nullptr;
-    std::atomic<float>* mix = nullptr;
-    std::atomic<float>* color = nullptr;
-    std::atomic<float>* width = nullptr;
-    std::atomic<float>* spread = nullptr;
-    std::atomic<float>* linkShape = nullptr;
-    std::atomic<float>* stackPitch = nullptr;
-    std::atomic<float>* duck = nullptr;
-    std::atomic<float>* drive = nullptr;
-    std::atomic<float>* imager = nullptr;
+    RawParameter mode;
+    RawParameter sync;
+    RawParameter timing;
+    RawParameter linkTime;
+    RawParameter linkFeedback;
+    RawParameter pingPong;
+    RawParameter mix;
+    RawParameter color;
+    RawParameter width;
+    RawParameter spread;
+    RawParameter linkShape;
+    RawParameter stackPitch;
+    RawParameter duck;
+    RawParameter drive;
+    RawParameter imager;
 
-    std::atomic<float>* eqOn[numEqSections] {};
+    RawParameter eqOn[numEqSections] {};
 
     struct Band
     {
-        std::atomic<float>* on = nullptr;
-        std::atomic<float>* type = nullptr;
-        std::atomic<float>* freq = nullptr;
-        std::atomic<float>* gain = nullptr;
-        std::atomic<float>* q = nullptr;
-        std::atomic<float>* slope = nullptr;
+        RawParameter on;
+        RawParameter type;
+        RawParameter freq;
+        RawParameter gain;
+        RawParameter q;
+        RawParameter slope;
     };
     Band eqBand[numEqSections][numEqBands] {};
 
-    std::atomic<float>* time[2] {};
-    std::atomic<float>* division[2] {};
-    std::atomic<float>* repeats[2] {};
+    RawParameter time[2] {};
+    RawParameter division[2] {};
+    RawParameter repeats[2] {};
 };
 
-inline bool isOn (const std::atomic<float>* p) noexcept { return p->load() > 0.5f; }
-inline int choiceIndex (const std::atomic<float>* p) noexcept { return (int) p->load(); }
+inline bool isOn (const RawParameter& p) noexcept { return p.load() > 0.5f; }
+inline int choiceIndex (const RawParameter& p) noexcept { return (int) p.load(); }

@@ -63,10 +63,10 @@ TEST_F (ControlsTest, RightClickNeverEdits)
     view.mouseDown (mouseEventAt (view, { view.getWidth() * 0.2f, view.getHeight() * 0.8f }, rightHeld));
     view.mouseDrag (mouseEventAt (view, { view.getWidth() * 0.4f, view.getHeight() * 0.9f }, rightHeld));
     view.mouseUp (mouseEventAt (view, { view.getWidth() * 0.4f, view.getHeight() * 0.9f }));
-    for (juce::Component* control : { (juce::Component*) &e.syncLamp, (juce::Component*) &e.linkTimeButton, (juce::Component*) &e.undoButton,
+    for (juce::Component* control : { (juce::Component*) &e.knobs.syncLamp, (juce::Component*) &e.knobs.linkTimeButton, (juce::Component*) &e.undoButton,
                                       (juce::Component*) &e.presetBar.slotB, (juce::Component*) &e.presetBar.next })
         press (*control, rightHeld);
-    dragUp (e.mixKnob, 40.0f, rightHeld);
+    dragUp (e.knobs.mixKnob, 40.0f, rightHeld);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_EQ (stateOf (*h.processor), before);
@@ -78,7 +78,7 @@ TEST_F (ControlsTest, RightClickNeverEdits)
         offered.add (it.getItem().text);
     EXPECT_EQ (offered.joinIntoString (", "), "Reset this repeat, Reset all levels, , Natural, Linear, Curve Down, Curve Up");
     offered.clear();
-    const auto knobMenu = e.knobMenu (e.mixKnob);
+    const auto knobMenu = e.knobs.knobMenu (e.knobs.mixKnob);
     for (juce::PopupMenu::MenuItemIterator it (knobMenu); it.next();)
         offered.add (it.getItem().text);
     EXPECT_EQ (offered.joinIntoString (", "), "Enter value..., Reset to default");
@@ -98,7 +98,7 @@ TEST_F (ControlsTest, RightClickNeverEdits)
 // Shift makes a knob's drag ten times finer; Ctrl changes nothing about it.
 TEST_F (ControlsTest, ShiftDragIsATenthOfAPlainOne)
 {
-    auto& knob = editor->mixKnob;
+    auto& knob = editor->knobs.mixKnob;
     const float start = value ("mix");
     dragUp (knob, 40.0f);
     const float plain = value ("mix") - start;
@@ -112,42 +112,83 @@ TEST_F (ControlsTest, ShiftDragIsATenthOfAPlainOne)
 }
 
 // A typed value is set through the parameter's own text (units and choice names read as the host
-// reads them), as one undo step; text naming no value leaves it alone. Bubbles show units.
+// reads them), as one undo step. Text that names no value leaves the value alone and the field
+// open, with the reason under it. The delay takes what its knob shows in either mode; a time
+// typed while SYNC is on is refused, since SYNC holds both channels. Bubbles show units.
 TEST_F (ControlsTest, TypedValuesAndUnits)
 {
     auto& e = *editor;
-    auto& delay = e.delayKnobs[0];
+    auto& delay = e.knobs.delayKnobs[0];
     EXPECT_EQ (delay.getTextFromValue (delay.getValue()), "375 ms");
-    EXPECT_EQ (e.repeatsKnobs[0].getTextFromValue (e.repeatsKnobs[0].getValue()).fromLastOccurrenceOf (" ", false, false), "rep");
-    EXPECT_TRUE (e.mixKnob.getTextFromValue (e.mixKnob.getValue()).endsWith (" %"));
+    EXPECT_EQ (e.knobs.repeatsKnobs[0].getTextFromValue (e.knobs.repeatsKnobs[0].getValue()).fromLastOccurrenceOf (" ", false, false), "rep");
+    EXPECT_TRUE (e.knobs.mixKnob.getTextFromValue (e.knobs.mixKnob.getValue()).endsWith (" %"));
 
-    const struct
+    struct Entry
     {
+        bool synced;
+        Knob* knob;
         const char* typed;
+        const char* id;    // the parameter that must hold `expected` afterwards
         float expected;
-    } cases[] = { { "250 ms", 250.0f }, { "  612", 612.0f }, { "fast", 612.0f }, { "", 612.0f } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.typed);
-        showOnScreen (e);
-        e.enterValue (delay);
-        EXPECT_TRUE (e.valueField.isVisible());
-        e.valueField.setText (c.typed);
-        e.commitTypedValue();
-        EXPECT_FALSE (e.valueField.isVisible());
-        EXPECT_EQ (value ("timeL"), c.expected);
-    }
-    EXPECT_EQ (h.processor->history.size(), 2u) << "one step per value set";
-    h.processor->history.undo();
-    EXPECT_EQ (value ("timeL"), 250.0f);
-
-    h.set ("sync", 1.0f);
+        float timing;      // the timing afterwards (0 straight, 1 dotted, 2 triplet)
+        bool accepted;
+    };
+    auto* mix = &e.knobs.mixKnob;
+    const Entry entries[] = {
+        { false, &delay, "250 ms", "timeL", 250.0f, 1.0f, true },
+        { false, &delay, "  612", "timeL", 612.0f, 1.0f, true },
+        { false, &delay, "0.5 s", "timeL", 500.0f, 1.0f, true },
+        { false, &delay, "fast", "timeL", 500.0f, 1.0f, false },
+        { false, &delay, "", "timeL", 500.0f, 1.0f, false },
+        { false, &delay, "nan1", "timeL", 500.0f, 1.0f, false },
+        { false, &delay, "1/8", "timeL", 500.0f, 1.0f, false },
+        { false, mix, "NaN 3", "mix", 100.0f, 1.0f, false },
+        { false, mix, "-nan9", "mix", 100.0f, 1.0f, false },
+        { false, mix, "inf", "mix", 100.0f, 1.0f, false },
+        { false, mix, "40 %", "mix", 40.0f, 1.0f, true },
+        { true, &delay, "1/4", "divisionL", 4.0f, 1.0f, true },
+        { true, &delay, "1/8 D", "divisionL", 3.0f, 1.0f, true },
+        { true, &delay, "1/16 triplet", "divisionL", 2.0f, 2.0f, true },
+        { true, &delay, "1/4 T", "divisionL", 4.0f, 2.0f, true },
+        { true, &delay, "1/2 straight", "divisionL", 5.0f, 0.0f, true },
+        { true, &delay, "1/8 dotted", "divisionL", 3.0f, 1.0f, true },
+        { true, &delay, "250", "divisionL", 3.0f, 1.0f, false },
+        { true, &delay, "250 ms", "divisionL", 3.0f, 1.0f, false },
+        { true, &delay, "1/3", "divisionL", 3.0f, 1.0f, false },
+        { true, &delay, "-5", "divisionL", 3.0f, 1.0f, false },
+        { true, &delay, "abc", "divisionL", 3.0f, 1.0f, false },
+    };
+    h.set ("sync", 0.0f);
+    h.set ("mix", 100.0f);
     e.tick();
-    e.enterValue (delay);
-    savePicture (renderComponent (e).getClippedImage (delay.getBounds().expanded (30)), "knob-typed-value");
-    e.valueField.setText ("1/4");
-    e.commitTypedValue();
-    EXPECT_EQ (value ("divisionL"), 4.0f) << "a choice by its name";
+    showOnScreen (e);
+    size_t steps = 0;
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.typed);
+        if ((value ("sync") > 0.5f) != entry.synced)
+        {
+            h.set ("sync", entry.synced ? 1.0f : 0.0f);
+            e.tick();
+        }
+        e.knobs.enterValue (*entry.knob);
+        ASSERT_TRUE (e.knobs.valueField.isVisible());
+        e.knobs.valueField.setText (entry.typed);
+        e.knobs.commitTypedValue();
+        EXPECT_EQ (e.knobs.valueField.isVisible(), ! entry.accepted) << "a refused entry keeps the field open";
+        EXPECT_EQ (e.knobs.refusal().isNotEmpty(), ! entry.accepted) << "and says why";
+        EXPECT_EQ (value (entry.id), entry.expected);
+        EXPECT_EQ (value ("timing"), entry.timing);
+        steps += entry.accepted ? 1 : 0;
+        if (! entry.accepted && juce::String (entry.typed) == "1/3")
+            savePicture (renderComponent (e).getClippedImage (e.getLocalArea (&e.knobs, delay.getBounds()).expanded (60, 40)), "knob-typed-refused");
+        e.knobs.valueField.onEscapeKey();
+        EXPECT_FALSE (e.knobs.valueField.isVisible());
+    }
+    EXPECT_EQ (h.processor->history.size(), steps) << "one step per value set, the note and its timing together";
+    h.processor->history.undo();
+    EXPECT_EQ (value ("divisionL"), 5.0f) << "1/8 dotted undone: 1/2 straight again, in one step";
+    EXPECT_EQ (value ("timing"), 0.0f);
 }
 
 // JUCE's standalone player reports a position that never plays: that is no position at all, so
@@ -190,13 +231,13 @@ TEST_F (ControlsTest, WheelNotches)
         target.mouseWheelMove (mouseEventAt (target, target.getLocalBounds().getCentre().toFloat(), mods), notch);
     };
     const float mix = value ("mix");
-    turn (e.mixKnob);
+    turn (e.knobs.mixKnob);
     EXPECT_NEAR (value ("mix"), mix + 1.0f, 1.0e-3f);
-    turn (e.mixKnob, juce::ModifierKeys::shiftModifier);
+    turn (e.knobs.mixKnob, juce::ModifierKeys::shiftModifier);
     EXPECT_NEAR (value ("mix"), mix + 1.1f, 1.0e-3f);
     EXPECT_EQ (h.processor->history.size(), 1u) << "the burst is one step";
     const float repeats = value ("repeatsL");
-    turn (e.repeatsKnobs[0]);
+    turn (e.knobs.repeatsKnobs[0]);
     EXPECT_EQ (value ("repeatsL"), repeats + 1.0f);
 
     auto& view = e.repeatView;
@@ -222,7 +263,7 @@ TEST_F (ControlsTest, KeysWalkAndStepTheControls)
 {
     auto& e = *editor;
     showOnScreen (e);
-    auto& repeats = e.repeatsKnobs[0];
+    auto& repeats = e.knobs.repeatsKnobs[0];
     repeats.grabKeyboardFocus();
     ASSERT_TRUE (repeats.hasKeyboardFocus (false));
     savePicture (renderComponent (e).getClippedImage (repeats.getBounds().expanded (20)), "knob-focus-ring");
@@ -248,8 +289,8 @@ TEST_F (ControlsTest, KeysWalkAndStepTheControls)
     EXPECT_TRUE (next == &e || e.isParentOf (next)) << "Tab stays in the window";
 
     const float sync = value ("sync");
-    e.syncLamp.grabKeyboardFocus();
-    EXPECT_TRUE (e.syncLamp.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    e.knobs.syncLamp.grabKeyboardFocus();
+    EXPECT_TRUE (e.knobs.syncLamp.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);  // a button's click comes as a message
     EXPECT_NE (value ("sync"), sync);
 }
@@ -259,8 +300,8 @@ TEST_F (ControlsTest, KeysWalkAndStepTheControls)
 TEST_F (ControlsTest, MenusAndTheBubbleAsShown)
 {
     auto& e = *editor;
-    auto& delay = e.delayKnobs[0];
-    for (const auto& [menu, target, name] : { std::tuple { e.knobMenu (delay), (juce::Component*) &delay, "knob-menu" },
+    auto& delay = e.knobs.delayKnobs[0];
+    for (const auto& [menu, target, name] : { std::tuple { e.knobs.knobMenu (delay), (juce::Component*) &delay, "knob-menu" },
                                               std::tuple { e.repeatView.barMenu (0), (juce::Component*) &e.repeatView, "bar-menu" } })
     {
         const auto picture = renderWithMenuOpen (e, *target, menu);
@@ -268,7 +309,7 @@ TEST_F (ControlsTest, MenusAndTheBubbleAsShown)
         savePicture (picture, name);
     }
 
-    const auto lcd = e.lcds[0].getBounds();
+    const auto lcd = e.knobs.lcds[0].getBounds();
     const auto before = renderComponent (e).getClippedImage (lcd);
     const auto centre = delay.getLocalBounds().getCentre().toFloat();
     delay.mouseDown (mouseEventAt (delay, centre, leftHeld));

@@ -91,33 +91,33 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
         { "LINK L/R", &e.linkShapeButton, { 644, 299, 92, 26 } },
         { "hint", &e.hintLabel, { 736, 299, 168, 26 } },
         { "scope", &e.scopeView, { 16, 332, 888, 130 } },
-        { "delay L", &e.delayKnobs[0], { 36, 487, 96, 92 } },
-        { "delay R", &e.delayKnobs[1], { 36, 617, 96, 92 } },
-        { "delay L caption", &e.delayLabels[0], { 36, 579, 96, 14 } },
-        { "repeats L", &e.repeatsKnobs[0], { 284, 487, 96, 92 } },
-        { "repeats R", &e.repeatsKnobs[1], { 284, 617, 96, 92 } },
-        { "LCD L", &e.lcds[0], { 144, 501, 128, 52 } },
-        { "LCD R", &e.lcds[1], { 144, 631, 128, 52 } },
-        { "LINK delay", &e.linkTimeButton, { 54, 593, 60, 24 } },
-        { "LINK repeats", &e.linkFeedbackButton, { 302, 593, 60, 24 } },
-        { "SYNC", &e.syncLamp, { 420, 487, 116, 47 } },
-        { "timing", &e.timingButtons, { 420, 534, 116, 141 } },
-        { "PING PONG", &e.pingPongLamp, { 420, 675, 116, 47 } },
-        { "COLOR", &e.colorKnob, { 553, 487, 96, 92 } },
-        { "DRIVE", &e.driveKnob, { 655, 487, 96, 92 } },
-        { "WIDTH", &e.widthKnob, { 553, 617, 96, 92 } },
-        { "TYPE caption", &e.typeLabel, { 651, 616, 60, 14 } },
-        { "spread selector", &e.spreadButtons, { 655, 632, 52, 66 } },
-        { "IMAGER caption", &e.imagerLabel, { 707, 616, 52, 14 } },
-        { "imager lamp", &e.imagerLamp, { 719, 632, 30, 22 } },
-        { "DUCK", &e.duckKnob, { 788, 487, 96, 92 } },
-        { "MIX", &e.mixKnob, { 788, 617, 96, 92 } },
-        { "MIX caption", &e.mixLabel, { 788, 709, 96, 14 } },
+        { "delay L", &e.knobs.delayKnobs[0], { 36, 487, 96, 92 } },
+        { "delay R", &e.knobs.delayKnobs[1], { 36, 617, 96, 92 } },
+        { "delay L caption", &e.knobs.delayLabels[0], { 36, 579, 96, 14 } },
+        { "repeats L", &e.knobs.repeatsKnobs[0], { 284, 487, 96, 92 } },
+        { "repeats R", &e.knobs.repeatsKnobs[1], { 284, 617, 96, 92 } },
+        { "LCD L", &e.knobs.lcds[0], { 144, 501, 128, 52 } },
+        { "LCD R", &e.knobs.lcds[1], { 144, 631, 128, 52 } },
+        { "LINK delay", &e.knobs.linkTimeButton, { 54, 593, 60, 24 } },
+        { "LINK repeats", &e.knobs.linkFeedbackButton, { 302, 593, 60, 24 } },
+        { "SYNC", &e.knobs.syncLamp, { 420, 487, 116, 47 } },
+        { "timing", &e.knobs.timingButtons, { 420, 534, 116, 141 } },
+        { "PING PONG", &e.knobs.pingPongLamp, { 420, 675, 116, 47 } },
+        { "COLOR", &e.knobs.colorKnob, { 553, 487, 96, 92 } },
+        { "DRIVE", &e.knobs.driveKnob, { 655, 487, 96, 92 } },
+        { "WIDTH", &e.knobs.widthKnob, { 553, 617, 96, 92 } },
+        { "TYPE caption", &e.knobs.typeLabel, { 651, 616, 60, 14 } },
+        { "spread selector", &e.knobs.spreadButtons, { 655, 632, 52, 66 } },
+        { "IMAGER caption", &e.knobs.imagerLabel, { 707, 616, 52, 14 } },
+        { "imager lamp", &e.knobs.imagerLamp, { 719, 632, 30, 22 } },
+        { "DUCK", &e.knobs.duckKnob, { 788, 487, 96, 92 } },
+        { "MIX", &e.knobs.mixKnob, { 788, 617, 96, 92 } },
+        { "MIX caption", &e.knobs.mixLabel, { 788, 709, 96, 14 } },
     };
     EXPECT_EQ (e.getWidth(), 920);
     EXPECT_EQ (e.getHeight(), 750);
     for (const auto& row : rows)
-        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.name;
+        EXPECT_EQ (e.getLocalArea (row.component->getParentComponent(), row.component->getBounds()), row.bounds) << row.name;
 
     // The panel and its dividers, probed: the panel's gradient starts dark grey under the
     // knobs and the dividers are drawn in the outline colour at x = 400, 768 and 544.
@@ -174,13 +174,13 @@ TEST_F (MirvaneEditorFixture, TooltipsAndValueBubbles)
     EXPECT_EQ (e.pageButtons[2].getTooltip(), EditorHints::preEqTab);
     EXPECT_EQ (e.pageButtons[3].getTooltip(), EditorHints::postEqTab);
     EXPECT_EQ (e.stackButton.getTooltip(), EditorHints::stack);
-    EXPECT_EQ (e.imagerLamp.getTooltip(), EditorHints::imager);
-    EXPECT_EQ (e.driveKnob.getTooltip(), EditorHints::drive);
-    EXPECT_EQ (e.duckKnob.getTooltip(), EditorHints::duck);
+    EXPECT_EQ (e.knobs.imagerLamp.getTooltip(), EditorHints::imager);
+    EXPECT_EQ (e.knobs.driveKnob.getTooltip(), EditorHints::drive);
+    EXPECT_EQ (e.knobs.duckKnob.getTooltip(), EditorHints::duck);
     EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
 
     // Dragging a repeats knob shows its value in the parameter's own words.
-    auto& knob = e.repeatsKnobs[0];
+    auto& knob = e.knobs.repeatsKnobs[0];
     const auto centre = knob.getLocalBounds().getCentre().toFloat();
     knob.mouseDown (mouseEventAt (knob, centre, leftHeld));
     knob.mouseDrag (mouseEventAt (knob, centre.translated (0.0f, -40.0f), leftHeld));
@@ -207,7 +207,7 @@ TEST_F (MirvaneEditorFixture, AccentFollowsTheModeFromTheFirstPaint)
     h.set ("mode", 1.0f);
     auto& e = open();
     EXPECT_EQ (e.look.accent, Palette::accentAnalog);
-    EXPECT_EQ (e.lcds[0].accent, Palette::accentAnalog);
+    EXPECT_EQ (e.knobs.lcds[0].accent, Palette::accentAnalog);
     EXPECT_EQ (e.repeatView.accent, Palette::accentAnalog);
 
     h.set ("mode", 2.0f);
@@ -232,10 +232,10 @@ TEST_F (MirvaneEditorFixture, SyncRebindsTheDelayKnobs)
         SCOPED_TRACE (s.bound);
         h.set ("sync", s.sync);
         tick();
-        EXPECT_EQ (e.timingButtons.isEnabled(), s.sync > 0.5f);
+        EXPECT_EQ (e.knobs.timingButtons.isEnabled(), s.sync > 0.5f);
         for (int i = 0; i < 2; ++i)
         {
-            auto& knob = e.delayKnobs[(size_t) i];
+            auto& knob = e.knobs.delayKnobs[(size_t) i];
             EXPECT_EQ (knob.getProperties()["minText"].toString(), s.minText);
             EXPECT_EQ (knob.getProperties()["maxText"].toString(), s.maxText);
             // Moving the knob moves the parameter it is bound to.
@@ -258,35 +258,35 @@ TEST_F (MirvaneEditorFixture, ReadoutHoldsTheRepeatCountAfterAChange)
     h.set ("timeL", 1000.0f);
     auto& e = open();
     tick();
-    EXPECT_EQ (e.lcds[0].text, "1000");
-    EXPECT_EQ (e.lcds[0].legend, 3);
+    EXPECT_EQ (e.knobs.lcds[0].text, "1000");
+    EXPECT_EQ (e.knobs.lcds[0].legend, 3);
 
     h.set ("repeatsL", 64.0f);
     tick();
-    EXPECT_EQ (e.lcds[0].text, "20") << "20 s of tail hold 20 repeats of 1 s";
-    EXPECT_EQ (e.lcds[0].legend, 4);
-    EXPECT_TRUE (e.lcds[0].capped);
+    EXPECT_EQ (e.knobs.lcds[0].text, "20") << "20 s of tail hold 20 repeats of 1 s";
+    EXPECT_EQ (e.knobs.lcds[0].legend, 4);
+    EXPECT_TRUE (e.knobs.lcds[0].capped);
     tick (1100.0);
-    EXPECT_EQ (e.lcds[0].text, "20");
+    EXPECT_EQ (e.knobs.lcds[0].text, "20");
     tick (200.0);
-    EXPECT_EQ (e.lcds[0].text, "1000");
-    EXPECT_EQ (e.lcds[0].legend, 3);
-    EXPECT_FALSE (e.lcds[0].capped);
+    EXPECT_EQ (e.knobs.lcds[0].text, "1000");
+    EXPECT_EQ (e.knobs.lcds[0].legend, 3);
+    EXPECT_FALSE (e.knobs.lcds[0].capped);
 
     // As a host would automate it: the raw value changes, no mouse involved.
     auto* repeats = h.processor->apvts.getParameter ("repeatsL");
     repeats->setValueNotifyingHost (repeats->convertTo0to1 (5.0f));
     tick();
-    EXPECT_EQ (e.lcds[0].text, "5");
-    EXPECT_FALSE (e.lcds[0].capped);
+    EXPECT_EQ (e.knobs.lcds[0].text, "5");
+    EXPECT_FALSE (e.knobs.lcds[0].capped);
 
     // Synced, the LCD shows the division and the timing's legend.
     tick (1300.0);
     h.set ("sync", 1.0f);
     h.set ("timing", 2.0f);
     tick();
-    EXPECT_EQ (e.lcds[0].text, h.processor->apvts.getParameter ("divisionL")->getCurrentValueAsText());
-    EXPECT_EQ (e.lcds[0].legend, 2);
+    EXPECT_EQ (e.knobs.lcds[0].text, h.processor->apvts.getParameter ("divisionL")->getCurrentValueAsText());
+    EXPECT_EQ (e.knobs.lcds[0].legend, 2);
 }
 
 // While LINK is on the right parameters follow the left, one host gesture per correction.
@@ -305,18 +305,18 @@ TEST_F (MirvaneEditorFixture, LinkMakesTheRightChannelFollow)
     EXPECT_EQ (gestures.ended, 1);
     tick();
     EXPECT_EQ (gestures.begun, 1) << "nothing to correct, no gesture";
-    EXPECT_FALSE (e.delayKnobs[1].isEnabled());
+    EXPECT_FALSE (e.knobs.delayKnobs[1].isEnabled());
 
     h.set ("linkTime", 0.0f);
     h.set ("timeL", 300.0f);
     tick();
     EXPECT_FLOAT_EQ (plain ("timeR"), 640.0f);
-    EXPECT_TRUE (e.delayKnobs[1].isEnabled());
+    EXPECT_TRUE (e.knobs.delayKnobs[1].isEnabled());
 
     h.set ("repeatsL", 12.0f);
     tick();
     EXPECT_FLOAT_EQ (plain ("repeatsR"), 12.0f);
-    EXPECT_FALSE (e.repeatsKnobs[1].isEnabled());
+    EXPECT_FALSE (e.knobs.repeatsKnobs[1].isEnabled());
     timeR->removeListener (&gestures);
 }
 
@@ -432,18 +432,18 @@ TEST_F (MirvaneEditorFixture, EveryGestureBegunIsEnded)
     const Case cases[] = {
         { "window closed mid band drag", { "pre1Freq", "pre1Gain" }, grabBand, [this] (MirvaneEditor&) { editor.reset(); } },
         { "page changed mid band drag", { "pre1Freq", "pre1Gain" }, grabBand, [] (MirvaneEditor& e) { e.setPage (3); } },
-        { "window closed mid knob drag", { "mix" }, [&] (MirvaneEditor& e) { grabKnob (e.mixKnob); },
+        { "window closed mid knob drag", { "mix" }, [&] (MirvaneEditor& e) { grabKnob (e.knobs.mixKnob); },
           [this] (MirvaneEditor&) { editor.reset(); } },
         { "SYNC flipped under a held delay knob", { "timeL", "divisionL" },
           [&] (MirvaneEditor& e) {
-              grabKnob (e.delayKnobs[0]);
+              grabKnob (e.knobs.delayKnobs[0]);
               h.set ("sync", 1.0f);
               tick();
           },
           [&] (MirvaneEditor& e) {
-              releaseKnob (e.delayKnobs[0]);
+              releaseKnob (e.knobs.delayKnobs[0]);
               tick();
-              EXPECT_EQ (e.delayKnobs[0].getProperties()["maxText"].toString(), "1/1") << "rebound once released";
+              EXPECT_EQ (e.knobs.delayKnobs[0].getProperties()["maxText"].toString(), "1/1") << "rebound once released";
           } },
     };
     for (const auto& c : cases)
@@ -475,8 +475,8 @@ TEST_F (MirvaneEditorFixture, ImagerLampOnlyWithSpreadZero)
     {
         h.set ("spread", (float) spread);
         tick();
-        EXPECT_EQ (e.imagerLamp.isEnabled(), spread == 0) << spread;
-        EXPECT_TRUE (e.imagerLamp.getToggleState()) << "keeps its state";
+        EXPECT_EQ (e.knobs.imagerLamp.isEnabled(), spread == 0) << spread;
+        EXPECT_TRUE (e.knobs.imagerLamp.getToggleState()) << "keeps its state";
     }
 }
 

@@ -134,8 +134,8 @@ TEST_F (UndoTest, EveryKindOfStepUndoesAndRedoesExactly)
                   eq.mouseWheelMove (mouseEventAt (eq, handleOf (1)), wheel);
           }, false },
         { "band type from its menu", addBand, [&] { menuAction (eq.bandMenu (0), "Low Shelf") (); }, false },
-        { "knob drag", none, [&] { turn (e.mixKnob, 80.0); }, false },
-        { "button click", none, [&] { click (e.pingPongLamp); }, false },
+        { "knob drag", none, [&] { turn (e.knobs.mixKnob, 80.0); }, false },
+        { "button click", none, [&] { click (e.knobs.pingPongLamp); }, false },
         { "choice click", none, [&] { click (*e.modeButtons.getChildComponent (2)); }, false },
     };
 
@@ -198,7 +198,7 @@ TEST_F (UndoTest, ButtonsNameTheStepAndANewEditDropsTheRedo)
     e.tick();
     EXPECT_EQ (e.undoButton.getTooltip(), "Undo: add band 1");
     click (e.undoButton);
-    turn (e.mixKnob, 30.0);
+    turn (e.knobs.mixKnob, 30.0);
     e.tick();
     EXPECT_FALSE (e.redoButton.isEnabled()) << "the redo branch went with the new edit";
     EXPECT_EQ (e.undoButton.getTooltip(), "Undo: Mix");
@@ -208,10 +208,10 @@ TEST_F (UndoTest, ButtonsNameTheStepAndANewEditDropsTheRedo)
 TEST_F (UndoTest, HostChangesAreLeftAlone)
 {
     auto& e = *editor;
-    turn (e.mixKnob, 80.0);
+    turn (e.knobs.mixKnob, 80.0);
     auto* width = h.processor->apvts.getParameter ("width");
     width->setValueNotifyingHost (0.9f);  // automation: no gesture from the window
-    turn (e.colorKnob, 70.0);
+    turn (e.knobs.colorKnob, 70.0);
 
     h.processor->history.undo();
     EXPECT_EQ (width->getValue(), 0.9f);
@@ -228,8 +228,8 @@ TEST_F (UndoTest, TheHostsLaterWordStands)
 {
     auto& e = *editor;
     auto* mix = h.processor->apvts.getParameter ("mix");
-    turn (e.mixKnob, 50.0);
-    turn (e.mixKnob, 80.0);
+    turn (e.knobs.mixKnob, 50.0);
+    turn (e.knobs.mixKnob, 80.0);
     mix->setValueNotifyingHost (mix->convertTo0to1 (30.0f));  // automation, after the window's edit
     h.processor->history.undo();
     EXPECT_EQ (h.processor->apvts.getRawParameterValue ("mix")->load(), 30.0f) << "not 50: the host set 30 later";
@@ -239,7 +239,7 @@ TEST_F (UndoTest, TheHostsLaterWordStands)
     h.set ("linkTime", 0.0f);
     h.set ("timeR", 500.0f);
     e.tick();
-    click (e.linkTimeButton);
+    click (e.knobs.linkTimeButton);
     e.tick();  // the window's follow-up of its own click joins the click's step
     const auto stepsAfterLink = h.processor->history.size();
     EXPECT_EQ (h.processor->history.undoName(), "Link Delay");

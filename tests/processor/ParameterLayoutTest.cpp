@@ -1,6 +1,10 @@
 #include "processor/MirvaneProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -104,7 +108,7 @@ TEST (ParameterLayout, MappingsAndTextRules)
     EXPECT_FLOAT_EQ (repeats.convertFrom0to1 (repeats.getValueForText ("12 rep")), 12.0f);
     EXPECT_FLOAT_EQ (repeats.convertFrom0to1 (repeats.getValueForText ("0")), 1.0f);
     EXPECT_FLOAT_EQ (repeats.convertFrom0to1 (repeats.getValueForText ("100")), 64.0f);
-    EXPECT_FLOAT_EQ (repeats.convertFrom0to1 (repeats.getValueForText ("rep")), 1.0f);
+    EXPECT_FLOAT_EQ (repeats.convertFrom0to1 (repeats.getValueForText ("rep")), 7.0f) << "no number: the value stays";
 
     // Whole steps only, even when a host asks for a value in between.
     repeats.setValueNotifyingHost (repeats.convertTo0to1 (2.6f));
@@ -152,24 +156,65 @@ TEST (ParameterLayout, EveryCachedPointerIsTheParametersOwnValue)
     MirvaneProcessor processor;
     const auto& p = processor.params;
 
-    EXPECT_EQ (p.mode, processor.apvts.getRawParameterValue ("mode"));
-    EXPECT_EQ (p.imager, processor.apvts.getRawParameterValue ("imager"));
-    EXPECT_EQ (p.eqOn[1], processor.apvts.getRawParameterValue ("postOn"));
-    EXPECT_EQ (p.repeats[1], processor.apvts.getRawParameterValue ("repeatsR"));
+    EXPECT_EQ (p.mode.source(), processor.apvts.getRawParameterValue ("mode"));
+    EXPECT_EQ (p.imager.source(), processor.apvts.getRawParameterValue ("imager"));
+    EXPECT_EQ (p.eqOn[1].source(), processor.apvts.getRawParameterValue ("postOn"));
+    EXPECT_EQ (p.repeats[1].source(), processor.apvts.getRawParameterValue ("repeatsR"));
 
     for (int section = 0; section < numEqSections; ++section)
         for (int band = 0; band < numEqBands; ++band)
         {
             const auto& b = p.eqBand[section][band];
-            const std::atomic<float>* fields[] = { b.on, b.type, b.freq, b.gain, b.q, b.slope };
+            const RawParameter* fields[] = { &b.on, &b.type, &b.freq, &b.gain, &b.q, &b.slope };
             for (int i = 0; i < 6; ++i)
-                EXPECT_EQ (fields[i], processor.apvts.getRawParameterValue (eqParamId (section, band, eqBandSuffixes()[i])));
+                EXPECT_EQ (fields[i]->source(), processor.apvts.getRawParameterValue (eqParamId (section, band, eqBandSuffixes()[i])));
         }
 
-    const std::atomic<float>* singles[] = { p.mode, p.sync, p.timing, p.linkTime, p.linkFeedback, p.pingPong, p.mix,
-                                            p.color, p.width, p.spread, p.linkShape, p.stackPitch, p.duck, p.drive,
-                                            p.imager, p.time[0], p.time[1], p.division[0], p.division[1],
-                                            p.repeats[0], p.repeats[1] };
+    const RawParameter* singles[] = { &p.mode, &p.sync, &p.timing, &p.linkTime, &p.linkFeedback, &p.pingPong, &p.mix,
+                                      &p.color, &p.width, &p.spread, &p.linkShape, &p.stackPitch, &p.duck, &p.drive,
+                                      &p.imager, &p.time[0], &p.time[1], &p.division[0], &p.division[1],
+                                      &p.repeats[0], &p.repeats[1] };
     for (auto* single : singles)
-        EXPECT_NE (single, nullptr);
+        EXPECT_NE (single->source(), nullptr);
+}
+
+// Text that names no value, through every conversion a host can call, leaves every parameter
+// as it is (the window's field reads text the same way); and a value that is not finite, which a host can still
+// send through a parameter's own setter, plays as the parameter's default: nothing makes the
+// output NaN.
+TEST (ParameterLayout, NoTextAndNoHostValueMakesTheSoundNaN)
+{
+    ProcessorHarness h (48000.0, 512, 2);
+    h.set ("mix", 40.0f);
+    h.set ("sync", 1.0f);
+    h.set ("mode", 2.0f);
+    const char* const junk[] = { "nan", "nan1", "NaN 3", "-nan9", "inf", "-inf", "1e999", "", "   ", "abc", "rep" };
+    for (auto* param : h.processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (ranged, nullptr);
+        for (const char* text : junk)
+        {
+            SCOPED_TRACE (ranged->paramID + " <- \"" + text + "\"");
+            EXPECT_EQ (ranged->getValueForText (text), ranged->getValue());
+        }
+    }
+
+    const float notFinite[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    for (const float sent : notFinite)
+        for (const char* id : { "mix", "timeL", "repeatsL", "color", "width", "duck", "drive", "mode", "pre1Freq", "post2Gain" })
+        {
+            SCOPED_TRACE (juce::String (id) + " <- " + juce::String (sent));
+            auto fresh = std::make_unique<ProcessorHarness> (48000.0, 512, 2);
+            fresh->set ("pre1On", 1.0f);
+            fresh->set ("post2On", 1.0f);
+            // What the parameter's setter stores for NaN (in a debug build JUCE asserts first).
+            fresh->processor->apvts.getRawParameterValue (id)->store (sent);
+            const auto out = fresh->run (ProcessorHarness::impulse (2, 48000, 100), 512);
+            bool finite = true;
+            for (int c = 0; c < out.getNumChannels(); ++c)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    finite = finite && std::isfinite (out.getSample (c, i));
+            EXPECT_TRUE (finite);
+        }
 }

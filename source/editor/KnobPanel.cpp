@@ -1,0 +1,329 @@
+#include "KnobPanel.h"
+
+#include "EditorHints.h"
+#include "TypedValue.h"
+#include "look/JuceCompat.h"
+#include "look/Palette.h"
+
+namespace
+{
+constexpr int knobWidth = 96, knobHeight = 92, captionHeight = 14;
+constexpr const char* boundParameter = "parameterId";  // the knob property naming its parameter
+
+juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& id)
+{
+    auto* found = p.apvts.getParameter (id);
+    jassert (found != nullptr);
+    return *found;
+}
+
+// The unit a knob's bubble shows after its value, where the parameter's own text has none (the
+// repeats' text says "rep" itself, and a division is its own unit); the host's texts stay without.
+juce::String knobUnit (const juce::String& id)
+{
+    if (id.startsWith ("time"))
+        return "ms";
+    if (id.startsWith ("repeats") || id.startsWith ("division"))
+        return {};
+    return "%";
+}
+
+// One change of a parameter from the window, as the host expects it: a gesture.
+void setAsGesture (juce::RangedAudioParameter& param, float normalised)
+{
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (normalised);
+    param.endChangeGesture();
+}
+} // namespace
+
+KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
+    : processorRef (p),
+      timingButtons (parameter (p, "timing"), { "STRAIGHT", "DOTTED", "TRIPLET" }, true),
+      spreadButtons (parameter (p, "spread"), { "0", "1", "2" }, true)
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &timingButtons, &syncLamp, &pingPongLamp, &linkTimeButton,
+                                                             &linkFeedbackButton })
+        addAndMakeVisible (c);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const juce::String suffix = i == 0 ? "L" : "R";
+        setupKnob (delayKnobs[(size_t) i], bubbles);
+        setupKnob (repeatsKnobs[(size_t) i], bubbles);
+        setLegends (repeatsKnobs[(size_t) i], "1", "64");
+        bindKnob (repeatsKnobs[(size_t) i], repeatsAttachments[(size_t) i], "repeats" + suffix);
+        setupLabel (delayLabels[(size_t) i], "DELAY " + suffix);
+        setupLabel (repeatsLabels[(size_t) i], "REPEATS " + suffix);
+        addAndMakeVisible (lcds[(size_t) i]);
+    }
+
+    const auto singleKnob = [this, &bubbles] (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const char* id,
+                                              const char* minText, const char* maxText, juce::Label& caption, const char* captionText)
+    {
+        setupKnob (knob, bubbles);
+        setLegends (knob, minText, maxText);
+        bindKnob (knob, attachment, id);
+        setupLabel (caption, captionText);
+    };
+    singleKnob (colorKnob, colorAttachment, "color", "0", "100", colorLabel, "COLOR");
+    singleKnob (widthKnob, widthAttachment, "width", "MONO", "WIDE", widthLabel, "WIDTH");
+
+    imagerLamp.setClickingTogglesState (true);
+    imagerAttachment = std::make_unique<ButtonAttachment> (p.apvts, "imager", imagerLamp);
+    imagerLamp.setTooltip (EditorHints::imager);
+    addAndMakeVisible (imagerLamp);
+    setupLabel (imagerLabel, "IMAGER");
+    setupLabel (typeLabel, "TYPE");
+    addAndMakeVisible (spreadButtons);
+
+    singleKnob (driveKnob, driveAttachment, "drive", "0", "100", driveLabel, "DRIVE");
+    driveKnob.setTooltip (EditorHints::drive);
+    singleKnob (duckKnob, duckAttachment, "duck", "0", "100", duckLabel, "DUCK");
+    duckKnob.setTooltip (EditorHints::duck);
+    singleKnob (mixKnob, mixAttachment, "mix", "DRY", "WET", mixLabel, "MIX");
+
+    syncLamp.setClickingTogglesState (true);
+    pingPongLamp.setClickingTogglesState (true);
+    linkTimeAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkTime", linkTimeButton);
+    linkFeedbackAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkFeedback", linkFeedbackButton);
+    syncAttachment = std::make_unique<ButtonAttachment> (p.apvts, "sync", syncLamp);
+    pingPongAttachment = std::make_unique<ButtonAttachment> (p.apvts, "pingPong", pingPongLamp);
+
+    const auto lines = [] (const auto& texts) { return juce::StringArray (std::begin (texts), (int) std::size (texts)); };
+    timingButtons.setTooltips (lines (EditorHints::timings));
+    spreadButtons.setTooltips (lines (EditorHints::spreads));
+    syncLamp.setTooltip (EditorHints::sync);
+    pingPongLamp.setTooltip (EditorHints::pingPong);
+    linkTimeButton.setTooltip (EditorHints::linkDelay);
+    linkFeedbackButton.setTooltip (EditorHints::linkRepeats);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        delayKnobs[i].setTooltip (EditorHints::delay);
+        repeatsKnobs[i].setTooltip (EditorHints::repeats);
+    }
+    colorKnob.setTooltip (EditorHints::color);
+    widthKnob.setTooltip (EditorHints::width);
+    mixKnob.setTooltip (EditorHints::mix);
+
+    addChildComponent (valueField);
+    valueField.onReturnKey = [this] { commitTypedValue(); };
+    valueField.onEscapeKey = [this] { closeValueField(); };
+    valueField.onFocusLost = [this] { closeValueField(); };
+    valueField.onTextChange = [this] { refusalLabel.setVisible (false); };
+    refusalLabel.setFont (compat::font (11.0f));
+    refusalLabel.setJustificationType (juce::Justification::centred);
+    refusalLabel.setColour (juce::Label::backgroundColourId, Palette::panel);
+    refusalLabel.setColour (juce::Label::outlineColourId, Palette::outline);
+    refusalLabel.setColour (juce::Label::textColourId, Palette::text);
+    addChildComponent (refusalLabel);
+}
+
+KnobPanel::~KnobPanel()
+{
+    // A knob held while the window closes: its attachment goes without the drag's end, which
+    // would leave the host in touch for that parameter.
+    if (heldKnob != nullptr)
+        parameter (processorRef, heldKnob->getProperties()[boundParameter].toString()).endChangeGesture();
+}
+
+void KnobPanel::setupKnob (Knob& knob, juce::Component& bubbles)
+{
+    knob.setPopupDisplayEnabled (true, true, &bubbles, 2000);
+    knob.onDragStart = [this, &knob] { heldKnob = &knob; };
+    knob.onDragEnd = [this] { heldKnob = nullptr; };
+    knob.onMenu = [this, &knob] {
+        knobMenu (knob).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob).withParentComponent (getParentComponent()));
+    };
+    knob.onEnterValue = [this, &knob] { enterValue (knob); };
+    // A wheel notch or a key: one gesture; a burst of notches is one undo step, as in the EQ view.
+    knob.onStep = [this, &knob] (double value, bool burst) {
+        auto& param = boundTo (knob);
+        const EditHistory::ScopedStep step (processorRef.history, param.getName (64), burst);
+        setAsGesture (param, param.convertTo0to1 ((float) value));
+    };
+    addAndMakeVisible (knob);
+}
+
+void KnobPanel::bindKnob (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id)
+{
+    attachment.reset();
+    attachment = std::make_unique<SliderAttachment> (processorRef.apvts, id, knob);
+    knob.getProperties().set (boundParameter, id);
+    knob.setUnit (knobUnit (id));
+}
+
+juce::RangedAudioParameter& KnobPanel::boundTo (const Knob& knob) const
+{
+    return parameter (processorRef, knob.getProperties()[boundParameter].toString());
+}
+
+void KnobPanel::setupLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (compat::font (11.0f, juce::Font::bold));
+    label.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (label);
+}
+
+void KnobPanel::setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText)
+{
+    knob.getProperties().set ("minText", minText);
+    knob.getProperties().set ("maxText", maxText);
+}
+
+juce::PopupMenu KnobPanel::knobMenu (Knob& knob)
+{
+    auto& param = boundTo (knob);
+    const juce::Component::SafePointer<KnobPanel> panel (this);
+    const juce::Component::SafePointer<Knob> target (&knob);
+    juce::PopupMenu menu;
+    menu.addItem ("Enter value...", [panel, target] {
+        if (panel != nullptr && target != nullptr)
+            panel->enterValue (*target);
+    });
+    menu.addItem ("Reset to default", [&param] { setAsGesture (param, param.getDefaultValue()); });
+    const auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (auto* host = editor != nullptr ? editor->getHostContext() : nullptr)
+        if (const auto hostMenu = host->getContextMenuForParameter (&param))
+        {
+            const auto entries = hostMenu->getEquivalentPopupMenu();
+            if (entries.containsAnyActiveItems())
+            {
+                menu.addSeparator();
+                for (juce::PopupMenu::MenuItemIterator it (entries); it.next();)
+                    menu.addItem (it.getItem());
+            }
+        }
+    return menu;
+}
+
+void KnobPanel::enterValue (Knob& knob)
+{
+    valueField.getProperties().set (boundParameter, knob.getProperties()[boundParameter]);
+    valueField.setJustification (juce::Justification::centred);
+    valueField.setText (knob.getTextFromValue (knob.getValue()), false);
+    const auto area = knob.getBounds();
+    valueField.setBounds (area.withSizeKeepingCentre (juce::jmin (area.getWidth(), 84), 24));
+    refusalLabel.setVisible (false);
+    valueField.setVisible (true);
+    valueField.toFront (true);
+    valueField.grabKeyboardFocus();
+    valueField.selectAll();
+}
+
+void KnobPanel::closeValueField()
+{
+    valueField.setVisible (false);
+    refusalLabel.setVisible (false);
+}
+
+// The reason shows under the field, which stays open with the text as typed.
+void KnobPanel::refuse (const juce::String& reason)
+{
+    const auto field = valueField.getBounds();
+    const int width = juce::roundToInt (compat::textWidth (refusalLabel.getFont(), reason)) + 16;
+    auto area = juce::Rectangle<int> (width, 20).withCentre ({ field.getCentreX(), field.getBottom() + 14 });
+    area = area.constrainedWithin (getLocalBounds());
+    refusalLabel.setText (reason, juce::dontSendNotification);
+    refusalLabel.setBounds (area);
+    refusalLabel.setVisible (true);
+    refusalLabel.toFront (false);
+}
+
+void KnobPanel::commitTypedValue()
+{
+    if (! valueField.isVisible())
+        return;
+    const auto id = valueField.getProperties()[boundParameter].toString();
+    auto& param = parameter (processorRef, id);
+    const auto text = valueField.getText();
+    if (id.startsWith ("time") || id.startsWith ("division"))
+    {
+        const bool synced = id.startsWith ("division");
+        const auto& divisions = dynamic_cast<juce::AudioParameterChoice&> (parameter (processorRef, "division" + id.getLastCharacters (1))).choices;
+        const auto typed = readTypedDelay (text, synced, divisions);
+        if (typed.refusal.isNotEmpty())
+            return refuse (typed.refusal);
+        closeValueField();
+        const EditHistory::ScopedStep step (processorRef.history, param.getName (64));
+        if (typed.division)
+            setAsGesture (param, param.convertTo0to1 ((float) *typed.division));
+        if (typed.timing)
+        {
+            auto& timing = parameter (processorRef, "timing");
+            setAsGesture (timing, timing.convertTo0to1 ((float) *typed.timing));
+        }
+        if (typed.milliseconds)
+            setAsGesture (param, param.convertTo0to1 ((float) *typed.milliseconds));
+        return;
+    }
+    const auto typed = readTypedValue (param, text);
+    if (! typed.value)
+        return refuse (typed.refusal);
+    closeValueField();
+    setAsGesture (param, *typed.value);
+}
+
+void KnobPanel::resized()
+{
+    const int c = getWidth();
+    const int y0 = (getHeight() - 236) / 2;
+    const auto knobWithCaption = [] (juce::Slider& knob, juce::Label& caption, int x, int y)
+    {
+        knob.setBounds (x, y, knobWidth, knobHeight);
+        caption.setBounds (x, y + knobHeight, knobWidth, captionHeight);
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        const int rowY = y0 + 130 * i;
+        knobWithCaption (delayKnobs[(size_t) i], delayLabels[(size_t) i], 20, rowY);
+        knobWithCaption (repeatsKnobs[(size_t) i], repeatsLabels[(size_t) i], 268, rowY);
+        lcds[(size_t) i].setBounds (128, rowY + 14, 128, 52);
+    }
+    linkTimeButton.setBounds (38, y0 + 106, 60, 24);
+    linkFeedbackButton.setBounds (286, y0 + 106, 60, 24);
+
+    syncLamp.setBounds (404, y0, 116, 47);
+    timingButtons.setBounds (404, y0 + 47, 116, 141);
+    pingPongLamp.setBounds (404, y0 + 188, 116, 47);
+
+    const int xR = c - 116;
+    knobWithCaption (duckKnob, duckLabel, xR, y0);
+    knobWithCaption (mixKnob, mixLabel, xR, y0 + 130);
+
+    // G is the middle column's centre, between the SYNC column's right edge (520) and the
+    // right column's divider.
+    const int G = (c - 136 + 520) / 2;
+    dividerX = { 384, c - 136, (G + 421) / 2 };
+    knobWithCaption (colorKnob, colorLabel, G - 99, y0);
+    knobWithCaption (driveKnob, driveLabel, G + 3, y0);
+    knobWithCaption (widthKnob, widthLabel, G - 99, y0 + 130);
+    typeLabel.setBounds (G - 1, y0 + 129, 60, 14);
+    spreadButtons.setBounds (G + 3, y0 + 145, 52, 66);
+    imagerLabel.setBounds (G + 55, y0 + 129, 52, 14);
+    imagerLamp.setBounds (G + 67, y0 + 145, 30, 22);
+}
+
+void KnobPanel::setAccent (juce::Colour colour)
+{
+    for (auto& lcd : lcds)
+    {
+        lcd.accent = colour;
+        lcd.repaint();
+    }
+}
+
+// The delay knobs play the division while synced and the time otherwise; the attachment
+// gives the knob the parameter's range and value text.
+void KnobPanel::attachDelayKnobs (bool synced)
+{
+    const juce::String base = synced ? "division" : "time";
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& knob = delayKnobs[(size_t) i];
+        bindKnob (knob, delayAttachments[(size_t) i], base + (i == 0 ? "L" : "R"));
+        setLegends (knob, synced ? "1/64" : "1", synced ? "1/1" : "2000");
+        knob.repaint();
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "look/ChoiceButtons.h"
+#include "look/Knob.h"
+#include "look/Lamp.h"
+#include "look/LeftClickOnly.h"
+#include "look/Lcd.h"
+#include "processor/MirvaneProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+// The panel under the displays: each channel's DELAY and REPEATS with their readout, the SYNC
+// column, the character knobs (COLOR, DRIVE, WIDTH with its TYPE and IMAGER) and DUCK and MIX.
+// It binds every control to its parameter and gives each knob its menu and its typed value;
+// each tick it follows the links and keeps the readouts with the processor. The window draws
+// the panel's body behind it.
+//
+// Members are declared in the order that makes destruction safe: attachments go before the
+// controls they bind.
+class KnobPanel : public juce::Component
+{
+public:
+    // `bubbles` holds the knobs' value bubbles, so that they may reach past the panel.
+    KnobPanel (MirvaneProcessor& p, juce::Component& bubbles);
+    ~KnobPanel() override;
+
+    void resized() override;
+    // The dividers between the panel's columns, in its own coordinates.
+    std::array<int, 3> dividers() const { return dividerX; }
+
+    // Each tick: the bindings that follow SYNC, the links and what is enabled, then the
+    // readouts with the timing that plays.
+    void followControls();
+    void showReadouts (const DelayTiming& timing, double nowMs);
+    void setAccent (juce::Colour colour);
+    void attachDelayKnobs (bool synced);
+
+    // A knob's right-click menu: "Enter value...", "Reset to default", and the host's own
+    // entries for its parameter where the host offers them.
+    juce::PopupMenu knobMenu (Knob& knob);
+    // Opens the typed-value field over `knob`. Return sets what it reads as one gesture (text
+    // that names no value leaves the field open and says why); Escape or a click elsewhere
+    // closes it.
+    void enterValue (Knob& knob);
+    void commitTypedValue();
+    // The reason the last entry was refused, shown under the open field; empty once it closes.
+    juce::String refusal() const { return refusalLabel.isVisible() ? refusalLabel.getText() : juce::String(); }
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    MirvaneProcessor& processorRef;
+    ChoiceButtons timingButtons;
+    ChoiceButtons spreadButtons;
+    std::array<Knob, 2> delayKnobs;
+    std::array<Knob, 2> repeatsKnobs;
+    std::array<juce::Label, 2> delayLabels, repeatsLabels;
+    std::array<Lcd, 2> lcds;
+    LeftClickOnly<juce::ToggleButton> linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
+    Lamp syncLamp { "SYNC" }, pingPongLamp { "PING PONG" }, imagerLamp { "" };
+    Knob mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
+    // The field a typed value is entered in, over its knob while it is open, and why the last
+    // entry was refused, under it.
+    juce::TextEditor valueField;
+    juce::Label refusalLabel;
+    juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
+    std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
+    std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, syncAttachment,
+        pingPongAttachment;
+
+private:
+    void setupKnob (Knob& knob, juce::Component& bubbles);
+    void bindKnob (Knob& knob, std::unique_ptr<SliderAttachment>& attachment, const juce::String& id);
+    juce::RangedAudioParameter& boundTo (const Knob& knob) const;
+    void setupLabel (juce::Label& label, const juce::String& text);
+    static void setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText);
+    void refuse (const juce::String& reason);
+    void closeValueField();
+    void followLinks (bool linkDelay, bool linkRepeats);
+    void updateReadout (int channel, const DelayTiming& timing, bool synced, bool linkDelay, double now);
+    void showOnLcd (int channel, const juce::String& text, int legend, bool capped);
+
+    juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any
+    std::array<int, 3> dividerX {};
+    int lastSync = -1;
+    std::array<float, 2> lastRepeats { -1.0f, -1.0f };
+    std::array<double, 2> holdUntilMs { 0.0, 0.0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobPanel)
+};
