@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <thread>
@@ -32,6 +33,41 @@ void clickAt (HostWindow& window, juce::Point<int> local, int dragUpBy = 0)
         pump (10);
     }
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    pump (60);
+    XCloseDisplay (display);
+}
+
+// Keys pressed and released through the X server, in order, with `held` (modifier keys) down
+// around each.
+void pressKeys (std::initializer_list<KeySym> keys, std::initializer_list<KeySym> held = {})
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    for (const KeySym key : keys)
+    {
+        for (const KeySym modifier : held)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, modifier), True, CurrentTime);
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), False, CurrentTime);
+        for (const KeySym modifier : held)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, modifier), False, CurrentTime);
+        XFlush (display);
+        pump (60);
+    }
+    XCloseDisplay (display);
+}
+
+// A click with Alt held, as a user opens a knob's value field.
+void altClickAt (HostWindow& window, juce::Point<int> local)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Alt_L), True, CurrentTime);
+    XFlush (display);
+    pump (30);
+    clickAt (window, local);
+    XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Alt_L), False, CurrentTime);
     XFlush (display);
     pump (60);
     XCloseDisplay (display);
@@ -80,6 +116,54 @@ TEST (BundleEditor, OpensAtItsSizeAndAnswersTheMouse)
         clickAt (window, { 52, 312 });
         clickAt (window, { 320, 312 });
         EXPECT_NE (valueOf (*instance, "Pre EQ"), preOnBefore);
+    }
+    editor.reset();
+    pump (100);
+}
+
+// The keys go where the click went, through the X server as a user's do: a clicked knob steps
+// with the arrows, Home and End; Alt+click opens its field, which stays open for typing; Tab
+// and Shift+Tab walk the controls, from a click on the panel's body too; Space presses a switch.
+TEST (BundleEditor, KeysGoWhereTheClickWent)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display: run under xvfb-run";
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    {
+        HostWindow window (*editor);
+        pump (300);
+        // Where the controls stand in the window at 100 %.
+        const juce::Point<int> repeatsL { 332, 533 }, mix { 836, 663 }, panelBody { 200, 600 };
+
+        const float repeatsBefore = valueOf (*instance, "Repeats L");
+        clickAt (window, repeatsL);
+        pressKeys ({ XK_Up });
+        EXPECT_GT (valueOf (*instance, "Repeats L"), repeatsBefore) << "Up after a click";
+        pressKeys ({ XK_End });
+        EXPECT_EQ (valueOf (*instance, "Repeats L"), 1.0f) << "End";
+        pressKeys ({ XK_Home });
+        EXPECT_EQ (valueOf (*instance, "Repeats L"), 0.0f) << "Home";
+
+        altClickAt (window, mix);
+        pressKeys ({ XK_BackSpace, XK_3, XK_0, XK_Return });
+        EXPECT_NEAR (valueOf (*instance, "Mix"), 0.3f, 1.0e-4f) << "typed into the field Alt+click opened";
+
+        // Shift+Tab from MIX reaches WIDTH, the control before it in reading order.
+        const float widthBefore = valueOf (*instance, "Width");
+        clickAt (window, mix);
+        pressKeys ({ XK_Tab }, { XK_Shift_L });
+        pressKeys ({ XK_Up });
+        EXPECT_GT (valueOf (*instance, "Width"), widthBefore) << "Shift+Tab from MIX, then Up";
+
+        // From the window itself, Shift+Tab reaches the last control, PING PONG; Space presses it.
+        const float pingPongBefore = valueOf (*instance, "Ping Pong");
+        clickAt (window, panelBody);
+        pressKeys ({ XK_Tab }, { XK_Shift_L });
+        pressKeys ({ XK_space });
+        EXPECT_NE (valueOf (*instance, "Ping Pong"), pingPongBefore) << "Shift+Tab from the window, then Space";
     }
     editor.reset();
     pump (100);

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The build tree's Standalone answers the keys where the hand put them, driven with real X input
+# (xdotool) on the virtual display of the check's own: Up after a click on REPEATS L turns it;
+# Alt+click on MIX opens its field, which takes "30" and Return; Shift+Tab from a click on the
+# panel's body reaches PING PONG, and Space presses it. Each must change what the window shows
+# where that control stands (read with mirvane-window-probe), and nothing else may move there
+# while nobody touches it.
+#   StandaloneKeys.sh STANDALONE_PROGRAM PROBE_PROGRAM
+set -euo pipefail
+app="$1"
+probe="$2"
+work=$(mktemp -d)
+export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share"
+"$app" > "$work/app.log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+window=""
+for _ in $(seq 1 80); do
+    window=$(xdotool search --name '^Mirvane$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.25
+done
+if [ -z "$window" ]; then
+    echo "FAILED: the Standalone showed no window"
+    cat "$work/app.log"
+    exit 1
+fi
+sleep 1
+
+# The editor (920 x 750 at 100 %) sits at the bottom of the window, inside a one-pixel frame,
+# under the title and options bars.
+read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+ox=$(( (width - 920) / 2 ))
+oy=$(( height - 750 - ox ))
+click () { xdotool mousemove --window "$window" $((ox + $1)) $((oy + $2)) click 1; }
+shown () { "$probe" "$window" $((ox + $1)) $((oy + $2)) "$3" "$4"; }
+# Value bubbles stay two seconds after a change.
+settle () { sleep 2.5; }
+
+# check WHAT X Y W H COMMAND...: the area must stay still untouched, then change after COMMAND.
+check () {
+    local what="$1" x="$2" y="$3" w="$4" h="$5"
+    shift 5
+    settle
+    local before again after
+    before=$(shown "$x" "$y" "$w" "$h")
+    sleep 0.5
+    again=$(shown "$x" "$y" "$w" "$h")
+    if [ "$before" != "$again" ]; then
+        echo "FAILED: $what: the area changed on its own"
+        exit 1
+    fi
+    "$@"
+    settle
+    after=$(shown "$x" "$y" "$w" "$h")
+    if [ "$after" = "$before" ]; then
+        echo "FAILED: $what changed nothing"
+        exit 1
+    fi
+    echo "ok: $what"
+}
+
+up_on_repeats () { xdotool key Up; }
+type_into_mix () {
+    xdotool keydown Alt_L
+    click 836 663
+    xdotool keyup Alt_L
+    sleep 0.3
+    xdotool type --delay 80 30
+    xdotool key Return
+}
+tab_to_ping_pong () {
+    click 200 600
+    sleep 0.3
+    xdotool key shift+Tab
+    sleep 0.3
+    xdotool key space
+}
+
+click 332 533
+check "Up after a click on REPEATS L" 284 487 96 92 up_on_repeats
+check "Alt+click on MIX, then 30 and Return" 788 617 96 92 type_into_mix
+check "Shift+Tab from the panel to PING PONG, then Space" 420 675 116 47 tab_to_ping_pong
+echo "the Standalone answered the keys"
