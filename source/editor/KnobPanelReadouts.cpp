@@ -2,6 +2,8 @@
 // on a change only, so an idle tick costs next to nothing.
 #include "KnobPanel.h"
 
+#include "EditorHints.h"
+
 #include <cmath>
 
 namespace
@@ -78,8 +80,15 @@ void KnobPanel::updateReadout (int i, const DelayTiming& timing, bool synced, bo
     lastRepeats[(size_t) i] = repeats;
 
     const auto& channel = i == 0 ? timing.left : timing.right;
+    const auto tip = channel.capped() ? juce::String (channel.repeats) + " of " + juce::String (channel.asked)
+                                            + " repeats play: a tail ends at 20 s (" + juce::String (channel.repeats) + " x "
+                                            + roundedText (channel.delayMs) + " ms)"
+                                      : juce::String (EditorHints::repeats);
+    if (auto& knob = repeatsKnobs[(size_t) i]; knob.juce::Slider::getTooltip() != tip)
+        knob.setTooltip (tip);
+    // A count reads "x 7", so that beside the delay it is not read as 7 ms.
     if (holdUntilMs[(size_t) i] > now)
-        showOnLcd (i, juce::String (channel.repeats), legendRepeats, channel.repeats < (int) std::nearbyint (repeats));
+        showOnLcd (i, "x" + juce::String (channel.repeats), legendRepeats, channel.capped());
     else if (synced)
         showOnLcd (i, processorRef.apvts.getParameter ("division" + (linkDelay ? juce::String ("L") : suffix))->getCurrentValueAsText(),
                    (int) processorRef.apvts.getRawParameterValue ("timing")->load(), false);

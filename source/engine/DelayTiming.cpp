@@ -23,6 +23,7 @@ ChannelTiming channelTiming (const TimingSettings& s, int timeSide, int repeatsS
     timing.delayMs = std::clamp (rawMs, 1.0, maxDelayMs);
     const int requested = (int) std::nearbyint (s.repeats[(size_t) repeatsSide]); // halves to even
     timing.repeats = std::clamp (requested, 1, repeatCap (timing.delayMs));
+    timing.asked = std::clamp (requested, 1, maxRepeatsPerChannel);
     return timing;
 }
 } // namespace

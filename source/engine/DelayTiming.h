@@ -9,6 +9,9 @@ struct ChannelTiming
 {
     double delayMs = 375.0;  // 1 to 8000
     int repeats = 7;         // 1 to 64
+    int asked = 7;           // what REPEATS asks for: more than `repeats` where the 20 s tail caps it
+
+    bool capped() const { return repeats < asked; }
 };
 
 // Everything the tap builder needs to lay out the repeats of one block or one repaint.

@@ -52,7 +52,8 @@ void Lcd::paint (juce::Graphics& g)
     for (int row = 0; row < legendCount; ++row)
     {
         const float rowHeight = juce::jmin (step, heightLeft);
-        g.setColour (accent.withAlpha (row == legend ? 1.0f : 0.12f));
+        // Unlit legends stay readable, as printed on the glass.
+        g.setColour (row == legend ? accent : Palette::dim.withAlpha (0.55f));
         g.drawText (legendText (row, capped), juce::Rectangle<float> (legendX, y, legendWidth, rowHeight),
                     juce::Justification::centredLeft, true);
         y += rowHeight;

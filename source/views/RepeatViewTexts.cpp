@@ -11,7 +11,8 @@ juce::String semitones (int s)
 
 juce::String channelSummary (const juce::String& label, ChannelTiming channel)
 {
-    return label + " " + juce::String (channel.repeats) + " x " + juce::String (juce::roundToInt (channel.delayMs)) + " ms";
+    const auto count = channel.capped() ? juce::String (channel.repeats) + " of " + juce::String (channel.asked) : juce::String (channel.repeats);
+    return label + " " + count + " x " + juce::String (juce::roundToInt (channel.delayMs)) + " ms";
 }
 
 juce::String header (const DelayTiming& timing, const TapList& taps)

@@ -9,7 +9,8 @@ namespace RepeatViewTexts
 {
 // "+3 st", "0 st", "-12 st".
 juce::String semitones (int s);
-// " 10 x 375 ms" for the mono header (empty label), "L 7 x 375 ms" for one side of the stereo one.
+// " 10 x 375 ms" for the mono header (empty label), "L 7 x 375 ms" for one side of the stereo one;
+// "L 30 of 64 x 667 ms" where the 20 s tail plays fewer repeats than REPEATS asks for.
 juce::String channelSummary (const juce::String& label, ChannelTiming channel);
 // The header when nothing is hovered.
 juce::String header (const DelayTiming& timing, const TapList& taps);

@@ -250,8 +250,9 @@ TEST_F (MirvaneEditorFixture, SyncRebindsTheDelayKnobs)
     }
 }
 
-// The LCD shows the repeat count with MAX while the count moves and for 1.2 s after, then the
-// delay again; a host automating the knob starts the same hold.
+// The LCD shows the repeat count ("x 20", never to be read as a time) with MAX while the count
+// moves and for 1.2 s after, then the delay again; a host automating the knob starts the same
+// hold. Where the 20 s tail caps the count, the knob's tooltip says so.
 TEST_F (MirvaneEditorFixture, ReadoutHoldsTheRepeatCountAfterAChange)
 {
     h.set ("sync", 0.0f);
@@ -263,11 +264,13 @@ TEST_F (MirvaneEditorFixture, ReadoutHoldsTheRepeatCountAfterAChange)
 
     h.set ("repeatsL", 64.0f);
     tick();
-    EXPECT_EQ (e.knobs.lcds[0].text, "20") << "20 s of tail hold 20 repeats of 1 s";
+    EXPECT_EQ (e.knobs.lcds[0].text, "x20") << "20 s of tail hold 20 repeats of 1 s";
     EXPECT_EQ (e.knobs.lcds[0].legend, 4);
     EXPECT_TRUE (e.knobs.lcds[0].capped);
+    EXPECT_EQ (e.knobs.repeatsKnobs[0].juce::Slider::getTooltip(), "20 of 64 repeats play: a tail ends at 20 s (20 x 1000 ms)");
+    savePicture (renderComponent (e), "editor-capped-count");
     tick (1100.0);
-    EXPECT_EQ (e.knobs.lcds[0].text, "20");
+    EXPECT_EQ (e.knobs.lcds[0].text, "x20");
     tick (200.0);
     EXPECT_EQ (e.knobs.lcds[0].text, "1000");
     EXPECT_EQ (e.knobs.lcds[0].legend, 3);
@@ -277,8 +280,9 @@ TEST_F (MirvaneEditorFixture, ReadoutHoldsTheRepeatCountAfterAChange)
     auto* repeats = h.processor->apvts.getParameter ("repeatsL");
     repeats->setValueNotifyingHost (repeats->convertTo0to1 (5.0f));
     tick();
-    EXPECT_EQ (e.knobs.lcds[0].text, "5");
+    EXPECT_EQ (e.knobs.lcds[0].text, "x5");
     EXPECT_FALSE (e.knobs.lcds[0].capped);
+    EXPECT_EQ (e.knobs.repeatsKnobs[0].juce::Slider::getTooltip(), EditorHints::repeats);
 
     // Synced, the LCD shows the division and the timing's legend.
     tick (1300.0);

@@ -179,7 +179,8 @@ TEST (RepeatViewTexts, ReadoutsAreWordForWord)
         { pitch (-3, -3, false, true), "-3 st" },
         { bubble (2, 4, true), "+2 st  (+4)" }, { bubble (2, -1, true), "+2 st  (-1)" }, { bubble (2, 2, true), "+2 st" },
         { bubble (5, 9, false), "+5 st" },
-        { channelSummary ("", { 375.0, 10 }), " 10 x 375 ms" }, { channelSummary ("R", { 250.4, 5 }), "R 5 x 250 ms" },
+        { channelSummary ("", { 375.0, 10, 10 }), " 10 x 375 ms" }, { channelSummary ("R", { 250.4, 5, 5 }), "R 5 x 250 ms" },
+        { channelSummary ("L", { 666.7, 30, 64 }), "L 30 of 64 x 667 ms" },
     };
     for (const auto& [actual, expected] : cases)
         EXPECT_EQ (actual, expected);
