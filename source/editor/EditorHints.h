@@ -12,7 +12,7 @@ inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shif
 inline const char* const preEqTab = "Pre EQ: shapes what goes into the repeats (the dry is untouched)";
 inline const char* const postEqTab = "Post EQ: shapes the repeats";
 inline const char* const stack = "Each repeat adds its pitch to the one before (a climbing or falling tail)";
-inline const char* const imager = "With TYPE 0, Width above 100 % also widens a mono signal (mono-compatible)";
+inline const char* const imager = "Imager: with HAAS off, WIDTH above 100 % widens even a mono source, and it still folds to mono cleanly";
 inline const char* const drive = "Harmonic saturation on the repeats";
 inline const char* const duck = "The dry signal pushes the echoes down while it plays";
 
@@ -31,9 +31,9 @@ inline const char* const modes[] = { "Tape: repeats that darken with every pass,
                                      "Analog: repeats that darken and thin with every pass",
                                      "Digital: clean repeats, every one like the first" };
 inline const char* const timings[] = { "Straight note values", "Dotted note values (x 1.5)", "Triplet note values (x 2/3)" };
-inline const char* const spreads[] = { "TYPE 0: both sides together",
-                                       "TYPE 1: the sides 10 ms apart",
-                                       "TYPE 2: the sides 20 ms apart" };
+inline const char* const spreads[] = { "HAAS off: both sides' repeats at the same time",
+                                       "HAAS 10 ms: one side's repeats 10 ms after the other's, a wider image",
+                                       "HAAS 20 ms: one side's repeats 20 ms after the other's, wider still" };
 inline const char* const curvePresets[] = { "Natural: an even fade to silence", "Linear: a straight fall in level",
                                             "Curve Down: falls fast, then lingers", "Curve Up: holds, then falls away" };
 inline const char* const title = "Window size";

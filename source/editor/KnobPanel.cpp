@@ -3,6 +3,7 @@
 #include "EditorHints.h"
 #include "TypedValue.h"
 #include "look/JuceCompat.h"
+#include "look/MirvaneLook.h"
 #include "look/Palette.h"
 
 namespace
@@ -40,7 +41,7 @@ void setAsGesture (juce::RangedAudioParameter& param, float normalised)
 KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     : processorRef (p),
       timingButtons (parameter (p, "timing"), { "STRAIGHT", "DOTTED", "TRIPLET" }, true),
-      spreadButtons (parameter (p, "spread"), { "0", "1", "2" }, true)
+      spreadButtons (parameter (p, "spread"), { "OFF", "10", "20" }, true)
 {
     for (auto* c : std::initializer_list<juce::Component*> { &timingButtons, &syncLamp, &pingPongLamp, &linkTimeButton,
                                                              &linkFeedbackButton })
@@ -74,7 +75,7 @@ KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     imagerLamp.setTooltip (EditorHints::imager);
     addAndMakeVisible (imagerLamp);
     setupLabel (imagerLabel, "IMAGER");
-    setupLabel (typeLabel, "TYPE");
+    setupLabel (typeLabel, "HAAS MS");
     addAndMakeVisible (spreadButtons);
 
     singleKnob (driveKnob, driveAttachment, "drive", "0", "100", driveLabel, "DRIVE");
@@ -82,6 +83,9 @@ KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     singleKnob (duckKnob, duckAttachment, "duck", "0", "100", duckLabel, "DUCK");
     duckKnob.setTooltip (EditorHints::duck);
     singleKnob (mixKnob, mixAttachment, "mix", "DRY", "WET", mixLabel, "MIX");
+    // The second row's bubbles open beside their knobs: above, they would hide the first row's captions.
+    for (auto* knob : { &delayKnobs[1], &repeatsKnobs[1], &widthKnob, &mixKnob })
+        knob->getProperties().set (MirvaneLook::bubbleBesideProperty, true);
 
     syncLamp.setClickingTogglesState (true);
     pingPongLamp.setClickingTogglesState (true);

@@ -8,7 +8,9 @@ namespace
 {
 constexpr int editorWidth = 920, editorHeight = 750;
 constexpr const char* byline = " by Ostrale X Harrow Kit Works";
-constexpr float nameHeight = 28.0f, bylineHeight = 17.5f;
+constexpr float nameHeight = 28.0f, bylineHeight = 16.0f;
+// After the byline, the small arrow that says the title opens a menu (the window's sizes).
+constexpr int menuArrowWidth = 14;
 
 juce::RangedAudioParameter& parameter (MirvaneProcessor& p, const juce::String& id)
 {
@@ -184,13 +186,13 @@ void MirvaneEditor::resized()
     auto header = area.removeFromTop (52);
     const float titleWidth = compat::textWidth (compat::font (nameHeight, juce::Font::bold), "Mirvane")
                              + compat::textWidth (compat::font (bylineHeight, juce::Font::bold), byline);
-    titleButton.setBounds (12, 8, juce::roundToInt (titleWidth) + 8, 36);  // 4 px around the text
-    modeButtons.setBounds (header.removeFromRight (std::min (240, c)).reduced (0, 12));
+    titleButton.setBounds (12, 8, juce::roundToInt (titleWidth) + 8 + menuArrowWidth, 36);  // 4 px around the text
+    modeButtons.setBounds (header.removeFromRight (std::min (204, c)).reduced (0, 12));
     header.removeFromRight (std::min (10, header.getWidth()));
     redoButton.setBounds (header.removeFromRight (std::min (30, header.getWidth())).reduced (0, 12));
     undoButton.setBounds (header.removeFromRight (std::min (30, header.getWidth())).reduced (0, 12));
     header.removeFromRight (std::min (6, header.getWidth()));
-    presetBar.setBounds (header.removeFromRight (std::min (190, header.getWidth())).reduced (0, 12));
+    presetBar.setBounds (header.removeFromRight (std::min (226, header.getWidth())).reduced (0, 12));
 
     const auto viewRow = area.removeFromTop (240);
     repeatView.setBounds (viewRow);

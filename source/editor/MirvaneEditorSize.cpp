@@ -125,10 +125,17 @@ juce::PopupMenu MirvaneEditor::sizeMenu()
     return menu;
 }
 
+// The title's last few pixels hold a small arrow, as a menu button's do: the title opens one.
 void MirvaneEditor::TitleButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
+    const auto area = getLocalBounds().toFloat();
+    const juce::Point<float> tip { area.getRight() - 9.0f, area.getCentreY() + 4.0f };
+    juce::Path arrow;
+    arrow.addTriangle (tip.x - 4.0f, tip.y - 4.5f, tip.x + 4.0f, tip.y - 4.5f, tip.x, tip.y);
+    g.setColour (highlighted ? Palette::text : Palette::dim);
+    g.fillPath (arrow);
     if (! highlighted)
         return;
     g.setColour (Palette::outline);
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 5.0f, 1.0f);
+    g.drawRoundedRectangle (area.reduced (0.5f), 5.0f, 1.0f);
 }

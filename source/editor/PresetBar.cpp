@@ -8,7 +8,10 @@
 namespace
 {
 constexpr int arrowWidth = 18, slotWidth = 21, slotGap = 3;
-constexpr float nameHeight = 14.0f;  // a little smaller than the buttons' text, so longer names fit
+// The name's size: a little smaller than the buttons' text, and smaller still, down to the
+// smallest, for a long name to show whole; only a name too long even then is cut.
+constexpr float nameHeight = 14.0f, smallestNameHeight = 11.0f, nameHeightStep = 0.5f;
+constexpr float namePadding = 10.0f;
 constexpr const char* noPreset = "Presets";
 
 // The name on one line: cut with an ellipsis where it would not fit the button. The longest
@@ -58,6 +61,17 @@ void openBox (juce::Component& owner, const juce::String& title, const juce::Str
     }), true);
 }
 
+// What a factory preset is for (the record of the current preset keeps only its name and place).
+juce::String descriptionOf (const Preset& preset)
+{
+    if (! preset.factory)
+        return {};
+    for (const auto& factory : factoryPresets())
+        if (factory.name == preset.name && factory.category == preset.category)
+            return factory.description;
+    return {};
+}
+
 bool samePreset (const Preset& a, const Preset& b)
 {
     return a.factory == b.factory && a.name == b.name && a.category == b.category && a.file == b.file;
@@ -90,7 +104,6 @@ PresetBar::PresetBar (MirvaneProcessor& p) : processor (p)
     nameButton.onClick = [this] {
         menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton).withParentComponent (getTopLevelComponent()));
     };
-    nameButton.getProperties().set (MirvaneLook::fontHeightProperty, nameHeight);
     for (auto* b : { &slotA, &slotB, &previous, &nameButton, &next })
     {
         b->setWantsKeyboardFocus (false);
@@ -123,11 +136,23 @@ void PresetBar::refresh()
     if (text == fullName)
         return;
     fullName = text;
-    const auto font = compat::font (nameHeight);
+    const float room = (float) nameButton.getWidth() - namePadding;
+    float height = nameHeight;
+    while (height > smallestNameHeight && compat::textWidth (compat::font (height), text) > room)
+        height -= nameHeightStep;
+    const auto font = compat::font (height);
+    nameButton.getProperties().set (MirvaneLook::fontHeightProperty, height);
     const auto modifiedMark = current.has_value() && text.endsWith (" *") ? juce::String (" *") : juce::String();
     const auto name = text.dropLastCharacters (modifiedMark.length());
-    nameButton.setButtonText (fitted (name, font, (float) nameButton.getWidth() - 10.0f - compat::textWidth (font, modifiedMark)) + modifiedMark);
-    nameButton.setTooltip (current.has_value() ? current->category + ": " + text : juce::String ("Presets: load, save, rename, delete"));
+    nameButton.setButtonText (fitted (name, font, room - compat::textWidth (font, modifiedMark)) + modifiedMark);
+    // The whole name on hover, with its description.
+    if (current.has_value())
+    {
+        const auto description = descriptionOf (*current);
+        nameButton.setTooltip (current->category + ": " + text + (description.isNotEmpty() ? "\n" + description : juce::String()));
+    }
+    else
+        nameButton.setTooltip ("Presets: load, save, rename, delete");
 }
 
 std::vector<Preset> PresetBar::everyPreset (const PresetFiles::Listing& user) const

@@ -1,8 +1,54 @@
 #include "DescribedMenuItem.h"
 
-DescribedMenuItem::DescribedMenuItem (juce::String itemText, const juce::String& description) : text (std::move (itemText))
+#include "JuceCompat.h"
+#include "Palette.h"
+
+namespace
 {
-    setTooltip (description);
+constexpr int noteWidth = 240, notePadding = 8, noteGap = 4;
+constexpr float noteFontHeight = 12.5f;
+// How often the item looks whether its highlight moved (the menu tells custom items nothing).
+constexpr int highlightCheckMs = 40;
+
+// The description on a backing of the menu's own colours, wrapped to the note's width.
+class MenuNote : public juce::Component
+{
+public:
+    explicit MenuNote (const juce::String& text)
+    {
+        juce::AttributedString words;
+        words.append (text, compat::font (noteFontHeight), Palette::text);
+        words.setWordWrap (juce::AttributedString::byWord);
+        layout.createLayout (words, (float) (noteWidth - 2 * notePadding));
+        setSize (noteWidth, (int) std::ceil (layout.getHeight()) + 2 * notePadding);
+        setInterceptsMouseClicks (false, false);
+        setAlwaysOnTop (true);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto area = getLocalBounds().toFloat();
+        g.setColour (Palette::panel);
+        g.fillRoundedRectangle (area, 4.0f);
+        g.setColour (Palette::outline);
+        g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
+        layout.draw (g, area.reduced ((float) notePadding));
+    }
+
+private:
+    juce::TextLayout layout;
+};
+} // namespace
+
+DescribedMenuItem::DescribedMenuItem (juce::String itemText, const juce::String& description)
+    : text (std::move (itemText)), line (description)
+{
+    startTimer (highlightCheckMs);
+}
+
+DescribedMenuItem::~DescribedMenuItem()
+{
+    showNote (false);
 }
 
 void DescribedMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
@@ -16,4 +62,41 @@ void DescribedMenuItem::paint (juce::Graphics& g)
     const bool enabled = item == nullptr || item->isEnabled;
     const bool ticked = item != nullptr && item->isTicked;
     getLookAndFeel().drawPopupMenuItem (g, getLocalBounds(), false, enabled, isItemHighlighted(), ticked, false, text, {}, nullptr, nullptr);
+}
+
+void DescribedMenuItem::timerCallback()
+{
+    showNote (isItemHighlighted() && isShowing());
+}
+
+juce::Component* DescribedMenuItem::menuWindow() const
+{
+    auto* window = getParentComponent();
+    while (window != nullptr && window->getParentComponent() != nullptr && window->getParentComponent()->getParentComponent() != nullptr
+           && ! window->getParentComponent()->isOnDesktop())
+        window = window->getParentComponent();
+    return window != nullptr && window->getParentComponent() != nullptr ? window : nullptr;
+}
+
+void DescribedMenuItem::showNote (bool shown)
+{
+    if (shown == (noteComponent != nullptr))
+        return;
+    if (! shown || line.isEmpty())
+    {
+        noteComponent.reset();
+        return;
+    }
+    auto* window = menuWindow();
+    if (window == nullptr)
+        return;
+    auto* holder = window->getParentComponent();
+    auto note = std::make_unique<MenuNote> (line);
+    const auto menu = window->getBounds();
+    const int top = holder->getLocalPoint (this, juce::Point<int>()).y;
+    const bool roomRight = menu.getRight() + noteGap + note->getWidth() <= holder->getWidth();
+    const int x = roomRight ? menu.getRight() + noteGap : menu.getX() - noteGap - note->getWidth();
+    note->setTopLeftPosition (x, juce::jlimit (0, juce::jmax (0, holder->getHeight() - note->getHeight()), top));
+    holder->addAndMakeVisible (*note);
+    noteComponent = std::move (note);
 }

@@ -23,8 +23,14 @@ public:
     static constexpr const char* fontHeightProperty = "fontHeight";
 
     // A knob's value bubble stands above it: beside it would cover the LCD next to the delay
-    // knobs.
-    int getSliderPopupPlacement (juce::Slider&) override { return juce::BubbleComponent::above; }
+    // knobs. A knob whose "bubbleBeside" property is set (one under another knob's caption)
+    // has it beside, so that it never hides that caption.
+    static constexpr const char* bubbleBesideProperty = "bubbleBeside";
+    int getSliderPopupPlacement (juce::Slider& slider) override
+    {
+        return slider.getProperties()[bubbleBesideProperty] ? juce::BubbleComponent::left | juce::BubbleComponent::right
+                                                            : juce::BubbleComponent::above;
+    }
 
     // A message box with its icon whole, in a circle (a triangle for a warning) beside the
     // title, where the framework's cuts a larger one off at the box's corner.

@@ -74,7 +74,7 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
         juce::Rectangle<int> bounds;
     };
     const Row rows[] = {
-        { "mode selector", &e.modeButtons, { 664, 12, 240, 28 } },
+        { "mode selector", &e.modeButtons, { 700, 12, 204, 28 } },
         { "repeat view", &e.repeatView, { 16, 52, 888, 240 } },
         { "EQ view", &e.eqView, { 16, 52, 888, 240 } },
         { "PRE EQ tab", &e.pageButtons[2], { 16, 299, 72, 26 } },
@@ -179,16 +179,41 @@ TEST_F (MirvaneEditorFixture, TooltipsAndValueBubbles)
     EXPECT_EQ (e.knobs.duckKnob.getTooltip(), EditorHints::duck);
     EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
 
-    // Dragging a repeats knob shows its value in the parameter's own words.
+    // Dragging a knob shows its value in the parameter's own words, the unit once, in a bubble
+    // that covers neither its own caption nor the caption of the knob above it.
+    h.set ("linkTime", 0.0f);
+    h.set ("linkFeedback", 0.0f);
+    tick();
+    showOnScreen (e);
+    const auto inWindow = [&e] (const juce::Component& c) { return e.getLocalArea (c.getParentComponent(), c.getBounds()); };
+    struct Dragged
+    {
+        Knob& knob;
+        const juce::Label& caption;
+        const juce::Label* captionAbove;
+    };
+    const Dragged dragged[] = { { e.knobs.repeatsKnobs[0], e.knobs.repeatsLabels[0], nullptr },
+                                { e.knobs.repeatsKnobs[1], e.knobs.repeatsLabels[1], &e.knobs.repeatsLabels[0] },
+                                { e.knobs.delayKnobs[1], e.knobs.delayLabels[1], &e.knobs.delayLabels[0] },
+                                { e.knobs.mixKnob, e.knobs.mixLabel, &e.knobs.duckLabel },
+                                { e.knobs.widthKnob, e.knobs.widthLabel, &e.knobs.colorLabel } };
+    for (const auto& d : dragged)
+    {
+        SCOPED_TRACE (d.caption.getText());
+        const auto centre = d.knob.getLocalBounds().getCentre().toFloat();
+        d.knob.mouseDown (mouseEventAt (d.knob, centre, leftHeld));
+        d.knob.mouseDrag (mouseEventAt (d.knob, centre.translated (0.0f, -40.0f), leftHeld));
+        auto* bubble = d.knob.getCurrentPopupDisplay();
+        ASSERT_NE (bubble, nullptr);
+        EXPECT_EQ (bubble->getParentComponent(), &e);
+        const auto area = bubble->getBounds();
+        EXPECT_FALSE (area.intersects (inWindow (d.caption)));
+        if (d.captionAbove != nullptr)
+            EXPECT_FALSE (area.intersects (inWindow (*d.captionAbove)));
+        d.knob.mouseUp (mouseEventAt (d.knob, centre.translated (0.0f, -40.0f)));
+    }
     auto& knob = e.knobs.repeatsKnobs[0];
-    const auto centre = knob.getLocalBounds().getCentre().toFloat();
-    knob.mouseDown (mouseEventAt (knob, centre, leftHeld));
-    knob.mouseDrag (mouseEventAt (knob, centre.translated (0.0f, -40.0f), leftHeld));
-    auto* bubble = knob.getCurrentPopupDisplay();
-    ASSERT_NE (bubble, nullptr);
-    EXPECT_EQ (bubble->getParentComponent(), &e);
     EXPECT_EQ (knob.getTextFromValue (knob.getValue()), juce::String (juce::roundToInt (knob.getValue())) + " rep") << "the unit once";
-    knob.mouseUp (mouseEventAt (knob, centre.translated (0.0f, -40.0f)));
 }
 
 // A preset writes both channels even when their shapes are not linked.

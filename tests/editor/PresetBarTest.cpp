@@ -1,3 +1,4 @@
+#include "look/DescribedMenuItem.h"
 #include "OnScreen.h"
 #include "Pictures.h"
 #include "ProcessorHarness.h"
@@ -14,6 +15,41 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+// A highlighted factory item's description opens beside its menu, never over it: to the right,
+// or to the left where the window has no room on the right.
+TEST (DescribedMenuItemTest, TheDescriptionOpensBesideTheMenu)
+{
+    for (const int menuX : { 100, 620 })
+    {
+        SCOPED_TRACE (menuX);
+        juce::Component window, menu;
+        window.setSize (920, 750);
+        menu.setBounds (menuX, 60, 200, 300);
+        window.addAndMakeVisible (menu);
+        DescribedMenuItem item ("Semitone Stairs Down", "Every eighth a semitone lower than the last.");
+        item.setBounds (0, 40, 200, 22);
+        menu.addAndMakeVisible (item);
+        item.showNote (true);
+        const auto* note = item.note();
+        ASSERT_NE (note, nullptr);
+        EXPECT_EQ (note->getParentComponent(), &window);
+        EXPECT_FALSE (note->getBounds().intersects (menu.getBounds()));
+        EXPECT_TRUE (window.getLocalBounds().contains (note->getBounds()));
+        EXPECT_EQ (note->getY(), 100) << "level with the item";
+        EXPECT_EQ (note->getX() > menu.getX(), menuX == 100) << "right where there is room, else left";
+        if (menuX == 100)
+        {
+            juce::Image picture (juce::Image::ARGB, 920, 750, true);
+            juce::Graphics g (picture);
+            window.paintEntireComponent (g, false);
+            savePicture (picture.getClippedImage ({ 80, 40, 600, 360 }), "preset-menu-description-beside");
+        }
+        item.showNote (false);
+        EXPECT_EQ (item.note(), nullptr);
+        EXPECT_EQ (window.getNumChildComponents(), 1);
+    }
+}
 
 namespace
 {
@@ -219,19 +255,31 @@ TEST_F (PresetBarTest, MenuAndALongName)
     EXPECT_NE (find (menu, "2 preset files could not be read"), nullptr);
     savePicture (renderMenu (menu), "preset-menu");
 
-    // Each factory preset says what it is for in its tooltip; its name is its own in its category.
+    // Each factory preset says what it is for; its name is its own in its category.
     const auto& init = factoryPresets().front();
     const auto* item = find (menu, init.name);
     ASSERT_NE (item, nullptr);
-    auto* described = dynamic_cast<juce::TooltipClient*> (item->customComponent.get());
+    auto* described = dynamic_cast<DescribedMenuItem*> (item->customComponent.get());
     ASSERT_NE (described, nullptr);
-    EXPECT_EQ (described->getTooltip(), init.description);
+    EXPECT_EQ (described->description(), init.description);
     EXPECT_TRUE (bar().saveAs (init.name, init.category, false).contains ("factory preset")) << "Save As says so";
     EXPECT_EQ (bar().saveAs (init.name, "Mine", false), "") << "in a category of its own it may";
 
+    // Every factory name shows whole, with its mark too; the tooltip holds it and what it is for.
+    for (const auto& preset : factoryPresets())
+    {
+        ASSERT_EQ (h.processor->loadPreset (preset), "");
+        h.set ("mix", h.processor->apvts.getRawParameterValue ("mix")->load() < 50.0f ? 90.0f : 10.0f);
+        editor->tick();
+        EXPECT_EQ (bar().nameButton.getButtonText(), preset.name + " *");
+        EXPECT_TRUE (bar().nameButton.getTooltip().contains (preset.description)) << preset.name;
+        if (preset.name == "Semitone Stairs Down")
+            savePicture (renderComponent (*editor).getClippedImage ({ 0, 0, 920, 52 }), "editor-header-longest-factory-name");
+    }
+
     ASSERT_EQ (bar().saveAs ("A rather long name for a very particular dub echo", "Tests", false), "");
     editor->tick();
-    EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (398, 12, 190, 28));
+    EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (398, 12, 226, 28));
     EXPECT_LE (bar().getRight(), editor->undoButton.getX());
     savePicture (renderComponent (*editor).getClippedImage ({ 0, 0, 920, 52 }), "editor-header-long-preset-name");
 }
