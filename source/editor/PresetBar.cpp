@@ -250,8 +250,14 @@ juce::PopupMenu PresetBar::menu()
             if (const auto problem = bar->save(); problem.isNotEmpty())
                 bar->report (problem);
     });
-    menu.addItem ("Save As...", later (&PresetBar::askSaveAs));
-    menu.addItem ("Rename...", currentIsUsers(), false, later (&PresetBar::askRename));
+    menu.addItem ("Save As...", [bar] {
+        if (bar != nullptr)
+            bar->askSaveAs();
+    });
+    menu.addItem ("Rename...", currentIsUsers(), false, [bar] {
+        if (bar != nullptr)
+            bar->askRename();
+    });
     menu.addItem ("Delete...", currentIsUsers(), false, later (&PresetBar::askDelete));
     menu.addSeparator();
     menu.addItem ("Copy A to B", [bar] {
@@ -329,13 +335,19 @@ void PresetBar::copySlot (int from, int to)
     refresh();
 }
 
-void PresetBar::askSaveAs()
+// The name dialogs stay with the user until a name is taken: a name refused (empty, or taken
+// already) opens the dialog again with the reason above the name as it was typed.
+void PresetBar::askSaveAs (const juce::String& problem, const juce::String& typedName, const juce::String& typedCategory)
 {
-    auto* dialog = new juce::AlertWindow ("Save preset", "A name and a category for this sound:", juce::MessageBoxIconType::NoIcon, this);
+    const auto message = (problem.isNotEmpty() ? problem + "\n" : juce::String()) + "A name and a category for this sound:";
+    auto* dialog = new juce::AlertWindow ("Save preset", message, juce::MessageBoxIconType::NoIcon, this);
+    dialog->getProperties().set (refusalProperty, problem);
     dialog->setLookAndFeel (&getLookAndFeel());
     const auto current = processor.presets.current();
-    dialog->addTextEditor ("name", current.has_value() ? current->name : juce::String(), "Name");
-    dialog->addTextEditor ("category", currentIsUsers() ? current->category : juce::String ("User"), "Category");
+    const auto name = problem.isNotEmpty() ? typedName : current.has_value() ? current->name : juce::String();
+    const auto category = problem.isNotEmpty() ? typedCategory : currentIsUsers() ? current->category : juce::String ("User");
+    dialog->addTextEditor ("name", name, "Name");
+    dialog->addTextEditor ("category", category, "Category");
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     const juce::Component::SafePointer<PresetBar> bar (this);
@@ -344,11 +356,13 @@ void PresetBar::askSaveAs()
             return;
         const auto name = dialog->getTextEditorContents ("name");
         const auto category = dialog->getTextEditorContents ("category");
+        if (name.trim().isEmpty())
+            return bar->askSaveAs ("A preset needs a name.", name, category);
         const auto there = bar->files.existing (name, category);
         if (! there.has_value())
         {
             if (const auto problem = bar->saveAs (name, category, false); problem.isNotEmpty())
-                bar->report (problem);
+                bar->askSaveAs (problem, name, category);
             return;
         }
         openBox (*bar, "Replace preset?",
@@ -362,18 +376,22 @@ void PresetBar::askSaveAs()
     typeStraightInto (*dialog);
 }
 
-void PresetBar::askRename()
+void PresetBar::askRename (const juce::String& problem, const juce::String& typedName)
 {
-    auto* dialog = new juce::AlertWindow ("Rename preset", "A new name:", juce::MessageBoxIconType::NoIcon, this);
+    const auto message = (problem.isNotEmpty() ? problem + "\n" : juce::String()) + "A new name:";
+    auto* dialog = new juce::AlertWindow ("Rename preset", message, juce::MessageBoxIconType::NoIcon, this);
+    dialog->getProperties().set (refusalProperty, problem);
     dialog->setLookAndFeel (&getLookAndFeel());
-    dialog->addTextEditor ("name", processor.presets.current()->name, "Name");
+    dialog->addTextEditor ("name", problem.isNotEmpty() ? typedName : processor.presets.current()->name, "Name");
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     const juce::Component::SafePointer<PresetBar> bar (this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([bar, dialog] (int result) {
-        if (result == 1 && bar != nullptr)
-            if (const auto problem = bar->rename (dialog->getTextEditorContents ("name")); problem.isNotEmpty())
-                bar->report (problem);
+        if (result != 1 || bar == nullptr)
+            return;
+        const auto name = dialog->getTextEditorContents ("name");
+        if (const auto problem = name.trim().isEmpty() ? juce::String ("A preset needs a name.") : bar->rename (name); problem.isNotEmpty())
+            bar->askRename (problem, name);
     }), true);
     typeStraightInto (*dialog);
 }

@@ -39,6 +39,12 @@ public:
     juce::String shownName() const { return fullName; }
     void resized() override;
 
+    // The name dialogs; `problem` (a name refused) opens them again with the name as typed.
+    void askSaveAs (const juce::String& problem = {}, const juce::String& typedName = {}, const juce::String& typedCategory = {});
+    void askRename (const juce::String& problem = {}, const juce::String& typedName = {});
+    // The dialog's property holding the reason it opened again, if it did.
+    static constexpr const char* refusalProperty = "refusal";
+
     // Shows a problem to the user (a message box in the window); tests listen here instead.
     std::function<void (const juce::String&)> onProblem;
 
@@ -49,8 +55,6 @@ private:
     void load (const Preset& preset);
     void report (const juce::String& problem);
     juce::String adopt (const UserPresets::Outcome& outcome);
-    void askSaveAs();
-    void askRename();
     void askDelete();
     bool currentIsUsers() const;
 

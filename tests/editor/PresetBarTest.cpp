@@ -242,6 +242,40 @@ TEST_F (PresetBarTest, AListingCutShortSaysSo)
     savePicture (renderMenu (menu), "preset-menu-cut-short");
 }
 
+// A name refused in the rename dialog (empty, or one the category holds already) opens the
+// dialog again with the reason, the name as typed; the next name is taken.
+TEST_F (PresetBarTest, ARefusedNameKeepsTheDialogOpen)
+{
+    showOnScreen (*editor);
+    ASSERT_EQ (bar().saveAs ("Taken", "Tests", false), "");
+    ASSERT_EQ (bar().saveAs ("Mine", "Tests", false), "");
+    const auto dialogNow = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+    const auto answer = [&] (const juce::String& name) {
+        auto* dialog = dialogNow();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText (name);
+        dialog->exitModalState (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+    find (bar().menu(), "Rename...")->action();
+    for (const auto& [typed, reason] : { std::pair<juce::String, juce::String> { "   ", "needs a name" }, { "Taken", "already in Tests" } })
+    {
+        SCOPED_TRACE (typed);
+        answer (typed);
+        auto* again = dialogNow();
+        ASSERT_NE (again, nullptr) << "the dialog is open again";
+        const auto shown = again->getProperties()[PresetBar::refusalProperty].toString();
+        EXPECT_TRUE (shown.contains (reason)) << shown;
+        EXPECT_EQ (again->getTextEditorContents ("name"), typed);
+        EXPECT_EQ (bar().shownName(), "Mine");
+    }
+    savePicture (renderComponent (*dialogNow()), "preset-rename-refused");
+    answer ("Kept");
+    EXPECT_EQ (dialogNow(), nullptr);
+    EXPECT_EQ (bar().shownName(), "Kept");
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("; ");
+}
+
 // The menu holds the six factory categories, and says how many files could not be read; a long
 // name fits the bar without moving anything else in the header.
 TEST_F (PresetBarTest, MenuAndALongName)
