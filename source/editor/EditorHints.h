@@ -7,7 +7,7 @@ namespace EditorHints
 {
 inline const char* const levelPage = "Shift: line  -  Double-click: reset";
 inline const char* const pitchPage = "Shift: line  -  Double-click: 0";
-inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shift: fine  -  Wheel: Q  -  Right-click: type";
+inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shift: fine  -  Wheel: Q  -  Right-click: type, values";
 
 inline const char* const preEqTab = "Pre EQ: shapes what goes into the repeats (the dry is untouched)";
 inline const char* const postEqTab = "Post EQ: shapes the repeats";

@@ -111,16 +111,6 @@ KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     mixKnob.setTooltip (EditorHints::mix);
 
     addChildComponent (valueField);
-    valueField.onReturnKey = [this] { commitTypedValue(); };
-    valueField.onEscapeKey = [this] { closeValueField(); };
-    valueField.onFocusLost = [this] { closeValueField(); };
-    valueField.onTextChange = [this] { refusalLabel.setVisible (false); };
-    refusalLabel.setFont (compat::font (11.0f));
-    refusalLabel.setJustificationType (juce::Justification::centred);
-    refusalLabel.setColour (juce::Label::backgroundColourId, Palette::panel);
-    refusalLabel.setColour (juce::Label::outlineColourId, Palette::outline);
-    refusalLabel.setColour (juce::Label::textColourId, Palette::text);
-    addChildComponent (refusalLabel);
 }
 
 KnobPanel::~KnobPanel()
@@ -204,52 +194,22 @@ juce::PopupMenu KnobPanel::knobMenu (Knob& knob)
 
 void KnobPanel::enterValue (Knob& knob)
 {
-    valueField.getProperties().set (boundParameter, knob.getProperties()[boundParameter]);
-    valueField.setJustification (juce::Justification::centred);
-    valueField.setText (knob.getTextFromValue (knob.getValue()), false);
+    const auto id = knob.getProperties()[boundParameter].toString();
+    valueField.onCommit = [this, id] (const juce::String& text) { return applyTypedValue (id, text); };
     const auto area = knob.getBounds();
-    valueField.setBounds (area.withSizeKeepingCentre (juce::jmin (area.getWidth(), 84), 24));
-    refusalLabel.setVisible (false);
-    valueField.setVisible (true);
-    valueField.toFront (true);
-    valueField.grabKeyboardFocus();
-    valueField.selectAll();
+    valueField.openOver (area.withSizeKeepingCentre (juce::jmin (area.getWidth(), 84), 24), knob.getTextFromValue (knob.getValue()));
 }
 
-void KnobPanel::closeValueField()
+juce::String KnobPanel::applyTypedValue (const juce::String& id, const juce::String& text)
 {
-    valueField.setVisible (false);
-    refusalLabel.setVisible (false);
-}
-
-// The reason shows under the field, which stays open with the text as typed.
-void KnobPanel::refuse (const juce::String& reason)
-{
-    const auto field = valueField.getBounds();
-    const int width = juce::roundToInt (compat::textWidth (refusalLabel.getFont(), reason)) + 16;
-    auto area = juce::Rectangle<int> (width, 20).withCentre ({ field.getCentreX(), field.getBottom() + 14 });
-    area = area.constrainedWithin (getLocalBounds());
-    refusalLabel.setText (reason, juce::dontSendNotification);
-    refusalLabel.setBounds (area);
-    refusalLabel.setVisible (true);
-    refusalLabel.toFront (false);
-}
-
-void KnobPanel::commitTypedValue()
-{
-    if (! valueField.isVisible())
-        return;
-    const auto id = valueField.getProperties()[boundParameter].toString();
     auto& param = parameter (processorRef, id);
-    const auto text = valueField.getText();
     if (id.startsWith ("time") || id.startsWith ("division"))
     {
         const bool synced = id.startsWith ("division");
         const auto& divisions = dynamic_cast<juce::AudioParameterChoice&> (parameter (processorRef, "division" + id.getLastCharacters (1))).choices;
         const auto typed = readTypedDelay (text, synced, divisions);
         if (typed.refusal.isNotEmpty())
-            return refuse (typed.refusal);
-        closeValueField();
+            return typed.refusal;
         const EditHistory::ScopedStep step (processorRef.history, param.getName (64));
         if (typed.division)
             setAsGesture (param, param.convertTo0to1 ((float) *typed.division));
@@ -260,13 +220,13 @@ void KnobPanel::commitTypedValue()
         }
         if (typed.milliseconds)
             setAsGesture (param, param.convertTo0to1 ((float) *typed.milliseconds));
-        return;
+        return {};
     }
     const auto typed = readTypedValue (param, text);
     if (! typed.value)
-        return refuse (typed.refusal);
-    closeValueField();
+        return typed.refusal;
     setAsGesture (param, *typed.value);
+    return {};
 }
 
 void KnobPanel::resized()

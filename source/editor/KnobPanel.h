@@ -4,6 +4,7 @@
 #include "look/Knob.h"
 #include "look/Lamp.h"
 #include "look/LeftClickOnly.h"
+#include "look/ValueField.h"
 #include "look/Lcd.h"
 #include "processor/MirvaneProcessor.h"
 
@@ -45,9 +46,9 @@ public:
     // that names no value leaves the field open and says why); Escape or a click elsewhere
     // closes it.
     void enterValue (Knob& knob);
-    void commitTypedValue();
+    void commitTypedValue() { valueField.commit(); }
     // The reason the last entry was refused, shown under the open field; empty once it closes.
-    juce::String refusal() const { return refusalLabel.isVisible() ? refusalLabel.getText() : juce::String(); }
+    juce::String refusal() const { return valueField.refusal(); }
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -62,10 +63,8 @@ public:
     LeftClickOnly<juce::ToggleButton> linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
     Lamp syncLamp { "SYNC" }, pingPongLamp { "PING PONG" }, imagerLamp { "" };
     Knob mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
-    // The field a typed value is entered in, over its knob while it is open, and why the last
-    // entry was refused, under it.
-    juce::TextEditor valueField;
-    juce::Label refusalLabel;
+    // The field a typed value is entered in, over its knob while it is open.
+    ValueField valueField;
     juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
     std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
     std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment;
@@ -78,8 +77,8 @@ private:
     juce::RangedAudioParameter& boundTo (const Knob& knob) const;
     void setupLabel (juce::Label& label, const juce::String& text);
     static void setLegends (juce::Slider& knob, const juce::String& minText, const juce::String& maxText);
-    void refuse (const juce::String& reason);
-    void closeValueField();
+    // Sets what `text` typed for parameter `id` asks for; the reason it refuses the text, if it does.
+    juce::String applyTypedValue (const juce::String& id, const juce::String& text);
     void followLinks (bool linkDelay, bool linkRepeats);
     void updateReadout (int channel, const DelayTiming& timing, bool synced, bool linkDelay, double now);
     void showOnLcd (int channel, const juce::String& text, int legend, bool capped);

@@ -51,6 +51,7 @@ EqView::EqView (MirvaneProcessor& p) : processor (p)
     setOpaque (true);  // it paints its own corners: nothing under it is drawn again
     for (auto& band : bands)
         band = { false, bellBand, 1000.0f, 0.0f, 0.7071f, 1 };
+    addChildComponent (entryField);
 }
 
 // A window closed mid-drag still ends the drag's gestures, or the host would stay in touch.
@@ -340,6 +341,12 @@ juce::PopupMenu EqView::bandMenu (int b)
                         action (stepName ("slope of"), [b, slope] (EqView& v) { v.setBandParam (b, "Slope", (float) slope); }));
     menu.addSubMenu ("Slope", slopes, isCut (band.type));
 
+    menu.addSeparator();
+    for (const auto& [item, suffix] : { std::pair { "Enter frequency...", "Freq" }, { "Enter gain...", "Gain" }, { "Enter Q...", "Q" } })
+        menu.addItem (item, [view, b, suffix = juce::String (suffix)] {
+            if (view != nullptr)
+                view->enterValue (b, suffix);
+        });
     menu.addSeparator();
     menu.addItem ("Reset gain and Q", action (stepName ("reset"), [b] (EqView& v) {
         v.setBandParam (b, "Gain", 0.0f);

@@ -4,6 +4,7 @@
 #include "EqSpectrum.h"
 #include "look/FilledCurveLayers.h"
 #include "look/Palette.h"
+#include "look/ValueField.h"
 #include "processor/MirvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,8 +36,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // The right-click menu of band b, as shown (its actions change the band).
+    // The right-click menu of band b, as shown (its actions change the band): its type, its
+    // slope, its frequency, gain or Q typed, a reset and delete.
     juce::PopupMenu bandMenu (int b);
+    // Opens the field at band b's handle for its "Freq", "Gain" or "Q"; Return sets it as one
+    // undo step (see EqViewEntry.cpp).
+    void enterValue (int b, const juce::String& suffix);
+    ValueField entryField;
     // The readout of the band being dragged or hovered; empty when there is none.
     juce::String readoutText() const;
 
@@ -57,6 +63,7 @@ private:
     void showMenu (int b);
     bool seenOnScreen();
     void addBand (juce::Point<float> p);
+    juce::String applyTypedValue (int b, const juce::String& suffix, const juce::String& text);
 
     // Everything the overlay (responses, handles, header) is drawn from.
     struct OverlayState

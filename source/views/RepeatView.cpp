@@ -31,6 +31,7 @@ RepeatView::RepeatView (MirvaneProcessor& p) : processor (p)
     timing.pingPong = false;
     timing.stereo = true;
     timing.spreadMs = 0.0;
+    addChildComponent (entryField);
 }
 
 // A window closed mid-stroke still tells the host about the drawing it changed.
@@ -300,6 +301,10 @@ juce::PopupMenu RepeatView::barMenu (int i)
     const juce::Component::SafePointer<RepeatView> view (this);
     const auto repeat = taps.taps[(size_t) i];
     const bool pitch = pitchMode;
+    menu.addItem (pitch ? "Enter pitch..." : "Enter level...", [view, i, pitch] {
+        if (view != nullptr && i < view->taps.count && view->pitchMode == pitch)
+            view->enterValue (i);
+    });
     menu.addItem ("Reset this repeat", [view, i, repeat, pitch] {
         if (view == nullptr || i >= view->taps.count || view->pitchMode != pitch)
             return;

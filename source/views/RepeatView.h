@@ -2,6 +2,7 @@
 
 #include "RepeatGeometry.h"
 #include "look/Palette.h"
+#include "look/ValueField.h"
 #include "processor/MirvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,9 +34,14 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
 
-    // What a right-click on repeat `i` offers (it never draws): that repeat back to the plain
-    // drawing, the whole page back to it, and on LEVEL the ready-made curves. Each is one undo step.
+    // What a right-click on repeat `i` offers (it never draws): its level or pitch typed, that
+    // repeat back to the plain drawing, the whole page back to it, and on LEVEL the ready-made
+    // curves. Each is one undo step.
     juce::PopupMenu barMenu (int i);
+    // Opens the field over repeat `i` for its level in dB (LEVEL page) or its pitch step in
+    // semitones (PITCH page); Return sets it as one undo step (see RepeatViewEntry.cpp).
+    void enterValue (int i);
+    ValueField entryField;
 
     // The header line as painted: the hovered repeat's readout, else the timing summary.
     juce::String headerText() const;
@@ -58,6 +64,7 @@ private:
     void resetDrawing (int i);
     void drawPitchStroke (int i, float v, const int* base);
     void dragLevel (int i, float v);
+    juce::String applyTypedValue (int i, bool pitch, const juce::String& text);
 
     void paintScale (juce::Graphics& g, const RepeatGeometry& geo) const;
     void paintBars (juce::Graphics& g, const RepeatGeometry& geo) const;

@@ -204,9 +204,10 @@ TEST_F (EqViewTest, MenuOffersTypesAndSlopesForCutsOnly)
     };
 
     const auto bell = read (view.bandMenu (0), read);
-    ASSERT_EQ (bell.size(), 11u);
+    ASSERT_EQ (bell.size(), 14u);
     const juce::StringArray expected { "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Band Pass",
-                                       "Tilt Shelf", "Slope", "Reset gain and Q", "Delete band" };
+                                       "Tilt Shelf", "Slope", "Enter frequency...", "Enter gain...", "Enter Q...",
+                                       "Reset gain and Q", "Delete band" };
     for (size_t i = 0; i < bell.size(); ++i)
         EXPECT_EQ (bell[i].text, expected[(int) i]);
     EXPECT_TRUE (bell[0].ticked);
@@ -221,11 +222,46 @@ TEST_F (EqViewTest, MenuOffersTypesAndSlopesForCutsOnly)
     cut[8].sub[3].action();
     EXPECT_EQ ((int) plain ("pre2Slope"), 3);
 
-    bell[9].action();
+    bell[12].action();
     EXPECT_EQ (plain ("pre1Gain"), 0.0f);
     EXPECT_NEAR (plain ("pre1Q"), 1.0f, 0.001f);
-    bell[10].action();
+    bell[13].action();
     EXPECT_EQ (plain ("pre1On"), 0.0f);
+}
+
+// A band's frequency, gain and Q typed from its menu, as the display shows them; text without a
+// number leaves the field open with the reason; each value set is one undo step.
+TEST_F (EqViewTest, BandValuesCanBeTyped)
+{
+    setBand (1, bellBand, 1000.0f, 3.0f, 2.0f);
+    struct Entry
+    {
+        const char* suffix;
+        const char* typed;
+        float expected;  // the band's value afterwards
+        bool accepted;
+    };
+    const Entry entries[] = {
+        { "Freq", "1.2 kHz", 1200.0f, true }, { "Freq", "250", 250.0f, true }, { "Freq", "99k", 30000.0f, true },
+        { "Freq", "low", 30000.0f, false }, { "Gain", "-4.5 dB", -4.5f, true }, { "Gain", "nan", -4.5f, false },
+        { "Gain", "+40", 30.0f, true }, { "Q", "0.7", 0.7f, true }, { "Q", "", 0.7f, false },
+    };
+    const size_t stepsBefore = h.processor->history.size();
+    size_t accepted = 0;
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (juce::String (entry.suffix) + " <- " + entry.typed);
+        view.enterValue (0, entry.suffix);
+        ASSERT_TRUE (view.entryField.isVisible());
+        view.entryField.setText (entry.typed);
+        view.entryField.commit();
+        EXPECT_EQ (view.entryField.isVisible(), ! entry.accepted);
+        EXPECT_EQ (view.entryField.refusal().isNotEmpty(), ! entry.accepted);
+        EXPECT_NEAR (plain ((juce::String ("pre1") + entry.suffix).toRawUTF8()), entry.expected, std::abs (entry.expected) * 1.0e-3f + 1.0e-3f);
+        view.entryField.close();
+        accepted += entry.accepted ? 1 : 0;
+    }
+    EXPECT_EQ (h.processor->history.size(), stepsBefore + accepted);
 }
 
 // A full-scale sine reads about +6 dB in its bin and falls by a third of a decibel per tick

@@ -146,3 +146,52 @@ TEST_F (RepeatViewGestures, HoverFollowsTheMouseAndLeavesWithIt)
     view.mouseExit (mouseEventAt (view, { -5.0f, 0.0f }, {}));
     EXPECT_EQ (view.headerText(), "L 7 x 375 ms    R 5 x 250 ms");
 }
+
+// A repeat's level (in dB, or "off") and pitch (in semitones) typed from its menu: one undo step
+// each; text without a number leaves the field open with the reason; values past the range are
+// taken to its end.
+TEST_F (RepeatViewGestures, LevelAndPitchCanBeTyped)
+{
+    setTiming (300.0f, 6, 450.0f, 6);
+    const int i = tapOf (0, 2);
+    const auto enter = [&] (bool pitch) {
+        const auto menu = view.barMenu (i);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == (pitch ? "Enter pitch..." : "Enter level..."))
+                it.getItem().action();
+    };
+    const auto levelNow = [&] { return curveValueAt (h.processor->getCurve (0).data(), taps.taps[(size_t) i].position); };
+    const auto pitchNow = [&] { return h.processor->getPitch (0)[(size_t) taps.taps[(size_t) i].index]; };
+    struct Entry
+    {
+        bool pitch;
+        const char* typed;
+        float expected;
+        bool accepted;
+    };
+    const Entry entries[] = {
+        { false, "-6 dB", 0.5012f, true }, { false, "loud", 0.5012f, false }, { false, "+3", 1.0f, true },
+        { false, "off", 0.0f, true },      { true, "+7 st", 7.0f, true },    { true, "-30", -24.0f, true },
+        { true, "up", -24.0f, false },
+    };
+    size_t accepted = 0;
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.typed);
+        view.setPitchMode (entry.pitch);
+        update();
+        enter (entry.pitch);
+        ASSERT_TRUE (view.entryField.isVisible());
+        view.entryField.setText (entry.typed);
+        view.entryField.commit();
+        EXPECT_EQ (view.entryField.isVisible(), ! entry.accepted);
+        EXPECT_EQ (view.entryField.refusal().isNotEmpty(), ! entry.accepted);
+        EXPECT_NEAR (entry.pitch ? (float) pitchNow() : levelNow(), entry.expected, 2.0e-3f);
+        view.entryField.close();
+        update();
+        accepted += entry.accepted ? 1 : 0;
+    }
+    EXPECT_EQ (h.processor->history.size(), accepted);
+    h.processor->history.undo();
+    EXPECT_EQ (pitchNow(), 7) << "one step undone";
+}
