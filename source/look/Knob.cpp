@@ -112,7 +112,18 @@ bool Knob::keyPressed (const juce::KeyPress& key)
         step (getMaximum(), false);
     else
         return false;
+    // A knob clicked shows no ring until its keys are used: then the ring says where they go.
+    showKeysInUse();
     return true;
+}
+
+void Knob::showKeysInUse()
+{
+    if (! (bool) getProperties()["focusRing"])
+    {
+        getProperties().set ("focusRing", true);
+        repaint();
+    }
 }
 
 void Knob::focusGained (juce::Component::FocusChangeType cause)

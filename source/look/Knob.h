@@ -10,10 +10,10 @@
 // the owner for a typed value (`onEnterValue`). Its value's text carries the unit (`unit`), for
 // the bubble shown while it moves. One wheel notch moves it 1 % of its travel, or one step of
 // a stepped parameter (a tenth of either with Shift, never less than one step). With the
-// keyboard focus (Tab) it wears the focus ring; the arrow keys move it as a notch does, Page Up
-// and Down ten times as far, Home and End to its ends. The owner sets the value a notch or a key
-// asks for (`onStep`; `burst` for wheel notches, which may be one undo step together), so that it
-// reaches the host as a gesture.
+// keyboard focus it wears the focus ring (after a click, from its first key on); the arrow keys
+// move it as a notch does, Page Up and Down ten times as far, Home and End to its ends. The
+// owner sets the value a notch or a key asks for (`onStep`; `burst` for wheel notches, which may
+// be one undo step together), so that it reaches the host as a gesture.
 class Knob : public juce::Slider
 {
 public:
@@ -40,6 +40,7 @@ private:
     // The value `notches` wheel notches or arrow presses away (a tenth of a notch each if fine).
     double stepped (double notches, bool fine);
     void step (double target, bool burst);
+    void showKeysInUse();
 
     // The drag as the slider sees it: the mouse's moves since the press, Shift's a tenth as far.
     juce::Point<float> dragged, lastMouse;

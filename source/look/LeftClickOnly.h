@@ -35,7 +35,10 @@ public:
     {
         if (key == juce::KeyPress::spaceKey && this->isEnabled())
         {
+            // A switch clicked shows no ring until its keys are used.
+            this->getProperties().set ("focusRing", true);
             this->triggerClick();
+            this->repaint();
             return true;
         }
         return ButtonType::keyPressed (key);
