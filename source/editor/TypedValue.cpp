@@ -30,7 +30,7 @@ TypedValue readTypedValue (const juce::RangedAudioParameter& parameter, const ju
         return { choice->convertTo0to1 ((float) index), {} };
     }
     if (! NumberText::read (text).has_value())
-        return { std::nullopt, "Type a number" + (parameter.getLabel().isNotEmpty() ? " of " + parameter.getLabel() : juce::String()) };
+        return { std::nullopt, "Type a number" + (parameter.getLabel().isNotEmpty() ? ", in " + parameter.getLabel() : juce::String()) };
     return { juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text)), {} };
 }
 

@@ -9,6 +9,8 @@ constexpr int noteWidth = 240, notePadding = 8, noteGap = 4;
 constexpr float noteFontHeight = 12.5f;
 // How often the item looks whether its highlight moved (the menu tells custom items nothing).
 constexpr int highlightCheckMs = 40;
+// The name JUCE gives a popup menu's window (and each submenu's).
+constexpr const char* popupMenuWindowName = "menu";
 
 // The description on a backing of the menu's own colours, wrapped to the note's width.
 class MenuNote : public juce::Component
@@ -94,9 +96,20 @@ void DescribedMenuItem::showNote (bool shown)
     auto note = std::make_unique<MenuNote> (line);
     const auto menu = window->getBounds();
     const int top = holder->getLocalPoint (this, juce::Point<int>()).y;
-    const bool roomRight = menu.getRight() + noteGap + note->getWidth() <= holder->getWidth();
-    const int x = roomRight ? menu.getRight() + noteGap : menu.getX() - noteGap - note->getWidth();
-    note->setTopLeftPosition (x, juce::jlimit (0, juce::jmax (0, holder->getHeight() - note->getHeight()), top));
+    const int y = juce::jlimit (0, juce::jmax (0, holder->getHeight() - note->getHeight()), top);
+    const juce::Rectangle<int> right (menu.getRight() + noteGap, y, note->getWidth(), note->getHeight());
+    const auto left = right.withX (menu.getX() - noteGap - note->getWidth());
+    // The side with room that hides no other menu of the same popup (the one a submenu came
+    // from), else the side with room.
+    const auto fits = [holder] (juce::Rectangle<int> area) { return holder->getLocalBounds().contains (area); };
+    const auto hidesAMenu = [holder, window] (juce::Rectangle<int> area) {
+        for (auto* other : holder->getChildren())
+            if (other != window && other->isVisible() && other->getName() == popupMenuWindowName && other->getBounds().intersects (area))
+                return true;
+        return false;
+    };
+    const bool useRight = fits (right) && (! hidesAMenu (right) || ! fits (left) || hidesAMenu (left));
+    note->setTopLeftPosition (useRight ? right.getPosition() : left.getPosition());
     holder->addAndMakeVisible (*note);
     noteComponent = std::move (note);
 }

@@ -6,8 +6,8 @@
 
 // A popup-menu item drawn as the look draws any item, with a line of its own (a factory
 // preset's description) that shows beside the menu while the item is highlighted: to the right
-// of the menu, or to its left where the window has no room there. A tooltip would open over
-// the menu and be hidden by it. The line shows for menus with a parent component (inside the
+// of the menu, or to its left where the window has no room there or the menu the submenu came
+// from stands there. A tooltip would open over the menu and be hidden by it. The line shows for menus with a parent component (inside the
 // window), which is where it is placed.
 class DescribedMenuItem : public juce::PopupMenu::CustomComponent, private juce::Timer
 {

@@ -17,16 +17,22 @@
 #include <unistd.h>
 
 // A highlighted factory item's description opens beside its menu, never over it: to the right,
-// or to the left where the window has no room on the right.
+// or to the left where the window has no room on the right or the menu a submenu came from
+// stands there.
 TEST (DescribedMenuItemTest, TheDescriptionOpensBesideTheMenu)
 {
-    for (const int menuX : { 100, 620 })
+    for (const int menuX : { 100, 620, 300 })
     {
         SCOPED_TRACE (menuX);
-        juce::Component window, menu;
+        juce::Component window, menu ("menu"), parentMenu ("menu");
         window.setSize (920, 750);
         menu.setBounds (menuX, 60, 200, 300);
         window.addAndMakeVisible (menu);
+        if (menuX == 300)
+        {
+            parentMenu.setBounds (510, 40, 220, 400);  // the submenu opened to the left of it
+            window.addAndMakeVisible (parentMenu);
+        }
         DescribedMenuItem item ("Semitone Stairs Down", "Every eighth a semitone lower than the last.");
         item.setBounds (0, 40, 200, 22);
         menu.addAndMakeVisible (item);
@@ -35,6 +41,7 @@ TEST (DescribedMenuItemTest, TheDescriptionOpensBesideTheMenu)
         ASSERT_NE (note, nullptr);
         EXPECT_EQ (note->getParentComponent(), &window);
         EXPECT_FALSE (note->getBounds().intersects (menu.getBounds()));
+        EXPECT_FALSE (note->getBounds().intersects (parentMenu.getBounds()));
         EXPECT_TRUE (window.getLocalBounds().contains (note->getBounds()));
         EXPECT_EQ (note->getY(), 100) << "level with the item";
         EXPECT_EQ (note->getX() > menu.getX(), menuX == 100) << "right where there is room, else left";
@@ -47,7 +54,7 @@ TEST (DescribedMenuItemTest, TheDescriptionOpensBesideTheMenu)
         }
         item.showNote (false);
         EXPECT_EQ (item.note(), nullptr);
-        EXPECT_EQ (window.getNumChildComponents(), 1);
+        EXPECT_EQ (window.getNumChildComponents(), menuX == 300 ? 2 : 1);
     }
 }
 
