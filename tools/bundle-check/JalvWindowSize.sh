@@ -6,6 +6,7 @@
 # window to its content's request but does not shrink it.)
 #   JalvWindowSize.sh BUNDLE_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/MirvaneWindow.sh"
 source "$(dirname "$0")/JackServer.sh"
 start_jack_server "$1"
 
@@ -14,17 +15,7 @@ exec 3<> "$work/commands"
 jalv.gtk3 -n mirvane https://ostrale.audio/plugins/mirvane < "$work/commands" > "$work/jalv.log" 2>&1 &
 clients+=($!)
 
-window=""
-for _ in $(seq 1 80); do
-    window=$(xdotool search --name '^Mirvane$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.25
-done
-if [ -z "$window" ]; then
-    echo "FAILED: jalv showed no Mirvane window"
-    cat "$work/jalv.log"
-    exit 1
-fi
+wait_for_mirvane_window "jalv" "$work/jalv.log"
 
 size () { xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 # Where the logo and the size menu's items stand at 100 % (the menu opens under the logo, one

@@ -7,6 +7,7 @@
 # while nobody touches it.
 #   StandaloneKeys.sh STANDALONE_PROGRAM PROBE_PROGRAM
 set -euo pipefail
+source "$(dirname "$0")/MirvaneWindow.sh"
 app="$1"
 probe="$2"
 work=$(mktemp -d)
@@ -15,17 +16,7 @@ export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-window=""
-for _ in $(seq 1 80); do
-    window=$(xdotool search --name '^Mirvane$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.25
-done
-if [ -z "$window" ]; then
-    echo "FAILED: the Standalone showed no window"
-    cat "$work/app.log"
-    exit 1
-fi
+wait_for_mirvane_window "the Standalone" "$work/app.log"
 sleep 1
 
 # The editor (920 x 750 at 100 %) sits at the bottom of the window, inside a one-pixel frame,
