@@ -1,6 +1,7 @@
 #include "MirvaneProcessor.h"
 
 #include "editor/MirvaneEditor.h"
+#include "presets/FactoryBank.h"
 
 MirvaneProcessor::MirvaneProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -11,6 +12,8 @@ MirvaneProcessor::MirvaneProcessor()
     const auto natural = makeCurvePreset (CurvePreset::natural);
     setCurve (natural.data(), -1);
     cacheParameterPointers();
+    // A new instance plays the factory's Init sound (the defaults), and says so.
+    presets.set (PresetChoice::loaded (factoryPresets().front(), history.plainValues(), storedShapes()));
 }
 
 MirvaneProcessor::~MirvaneProcessor() = default;

@@ -3,6 +3,7 @@
 #include "CurvePreset.h"
 
 #include <atomic>
+#include <cmath>
 
 // The drawn shapes as one block or one repaint sees them, with the "Link Shape" rule applied:
 // while linked, the right channel plays the left drawing; the stored right drawing is kept.
@@ -20,6 +21,22 @@ inline bool operator== (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcept
 inline bool operator!= (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcept
 {
     return ! (a == b);
+}
+
+// Whether two drawings are the same as a saved state holds them: its curve points have five
+// decimals, so a drawing read back from one differs from the one written by less than that.
+inline bool sameAsSaved (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcept
+{
+    constexpr float savedPrecision = 1.0e-5f;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        if (a.pitch[channel] != b.pitch[channel])
+            return false;
+        for (int i = 0; i < curvePointCount; ++i)
+            if (std::abs (a.curve[channel][(size_t) i] - b.curve[channel][(size_t) i]) > savedPrecision)
+                return false;
+    }
+    return true;
 }
 
 using StoredCurves = std::atomic<float>[2][curvePointCount];

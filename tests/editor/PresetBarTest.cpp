@@ -113,8 +113,11 @@ protected:
 TEST_F (PresetBarTest, ArrowsWrapAndTheMarkFollowsTheSound)
 {
     const auto& bank = factoryPresets();
-    EXPECT_EQ (bar().shownName(), "Presets");
+    EXPECT_EQ (bar().shownName(), bank.front().name) << "a new instance plays Init";
     bar().next.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (bar().shownName(), bank[1].name);
+    bar().previous.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (bar().shownName(), bank.front().name);
     bar().previous.triggerClick();
@@ -193,7 +196,6 @@ TEST_F (PresetBarTest, SlotsSwitchCopyAndComeBackWithTheProject)
         button.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     };
-    bar().step (1);
     click (bar().slotB);
     EXPECT_TRUE (bar().slotB.getToggleState());
     EXPECT_EQ (bar().shownName(), bank[0].name) << "an unvisited slot starts as a copy";

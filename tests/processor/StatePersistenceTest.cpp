@@ -98,12 +98,16 @@ TEST (StatePersistence, ShapeAttributesAreWrittenInOrderWithFiveDecimals)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Mirvane");
 
-    const int count = xml->getNumAttributes();
-    ASSERT_GE (count, 4);
-    EXPECT_EQ (xml->getAttributeName (count - 4), "curve");
-    EXPECT_EQ (xml->getAttributeName (count - 3), "pitch");
-    EXPECT_EQ (xml->getAttributeName (count - 2), "curveR");
-    EXPECT_EQ (xml->getAttributeName (count - 1), "pitchR");
+    // The shapes come after the parameters, in this order; the preset's record follows them.
+    int first = -1;
+    for (int i = 0; i < xml->getNumAttributes() && first < 0; ++i)
+        first = xml->getAttributeName (i) == "curve" ? i : -1;
+    ASSERT_GE (first, 0);
+    ASSERT_GE (xml->getNumAttributes(), first + 4);
+    EXPECT_EQ (xml->getAttributeName (first + 1), "pitch");
+    EXPECT_EQ (xml->getAttributeName (first + 2), "curveR");
+    EXPECT_EQ (xml->getAttributeName (first + 3), "pitchR");
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Init") << "a new instance plays Init";
 
     const auto curve = xml->getStringAttribute ("curve");
     EXPECT_TRUE (curve.startsWith ("1.00000,0.96877,0.93851,0.90920"));

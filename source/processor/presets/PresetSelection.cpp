@@ -47,7 +47,7 @@ bool PresetChoice::movedFrom (const std::vector<float>& values, const ShapeSnaps
 {
     if (! preset.has_value())
         return false;
-    return movedWhenSaved || values != valuesAtLoad || shapes != shapesAtLoad;
+    return movedWhenSaved || values != valuesAtLoad || ! sameAsSaved (shapes, shapesAtLoad);
 }
 
 size_t PresetChoice::heapBytes() const

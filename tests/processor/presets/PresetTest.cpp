@@ -156,7 +156,7 @@ TEST (UserPresets, SaveListAndLoadRoundTrip)
     EXPECT_EQ (other.processor->history.undoName(), "My Sound");
     other.processor->history.undo();
     EXPECT_EQ (other.processor->apvts.getRawParameterValue ("drive")->load(), 80.0f);
-    EXPECT_FALSE (other.processor->presets.current().has_value()) << "the name goes with the sound";
+    EXPECT_EQ (other.processor->presets.current()->name, "Init") << "the name goes with the sound";
     other.processor->history.redo();
     EXPECT_EQ (other.processor->presets.current()->name, "My Sound");
     EXPECT_EQ (stateOf (*h.processor), saved) << "saving changed nothing";
