@@ -87,11 +87,13 @@ KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     for (auto* knob : { &delayKnobs[1], &repeatsKnobs[1], &widthKnob, &mixKnob })
         knob->getProperties().set (MirvaneLook::bubbleBesideProperty, true);
 
-    syncLamp.setClickingTogglesState (true);
     pingPongLamp.setClickingTogglesState (true);
     linkTimeAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkTime", linkTimeButton);
     linkFeedbackAttachment = std::make_unique<ButtonAttachment> (p.apvts, "linkFeedback", linkFeedbackButton);
-    syncAttachment = std::make_unique<ButtonAttachment> (p.apvts, "sync", syncLamp);
+    syncAttachment = std::make_unique<juce::ParameterAttachment> (
+        parameter (p, "sync"), [this] (float value) { syncLamp.setToggleState (value > 0.5f, juce::dontSendNotification); });
+    syncAttachment->sendInitialUpdate();
+    syncLamp.onClick = [this] { switchSync (! syncLamp.getToggleState()); };
     pingPongAttachment = std::make_unique<ButtonAttachment> (p.apvts, "pingPong", pingPongLamp);
 
     const auto lines = [] (const auto& texts) { return juce::StringArray (std::begin (texts), (int) std::size (texts)); };
@@ -276,6 +278,22 @@ void KnobPanel::setAccent (juce::Colour colour)
         lcd.accent = colour;
         lcd.repaint();
     }
+}
+
+void KnobPanel::switchSync (bool on)
+{
+    auto& sync = parameter (processorRef, "sync");
+    const EditHistory::ScopedStep step (processorRef.history, sync.getName (64) + (on ? " on" : " off"));
+    if (! on)
+    {
+        const auto playing = processorRef.computeTiming();
+        for (const auto& [id, ms] : { std::pair { "timeL", playing.left.delayMs }, std::pair { "timeR", playing.right.delayMs } })
+        {
+            auto& time = parameter (processorRef, id);
+            setAsGesture (time, time.convertTo0to1 (time.getNormalisableRange().getRange().clipValue ((float) ms)));
+        }
+    }
+    setAsGesture (sync, on ? 1.0f : 0.0f);
 }
 
 // The delay knobs play the division while synced and the time otherwise; the attachment

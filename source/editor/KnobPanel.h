@@ -38,6 +38,10 @@ public:
     void showReadouts (const DelayTiming& timing, double nowMs);
     void setAccent (juce::Colour colour);
     void attachDelayKnobs (bool synced);
+    // SYNC on or off as one undo step. Switched off, each channel's free time becomes the time
+    // that was playing (within the free time's range), so the echo stays where it was; switched
+    // on, the note value last set plays again.
+    void switchSync (bool on);
 
     // A knob's right-click menu: "Enter value...", "Reset to default", and the host's own
     // entries for its parameter where the host offers them.
@@ -68,8 +72,9 @@ public:
     juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
     std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
     std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment;
-    std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, syncAttachment,
-        pingPongAttachment;
+    std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, pingPongAttachment;
+    // SYNC shows its parameter; a click goes through switchSync.
+    std::unique_ptr<juce::ParameterAttachment> syncAttachment;
 
 private:
     void setupKnob (Knob& knob, juce::Component& bubbles);

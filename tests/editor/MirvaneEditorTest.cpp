@@ -318,6 +318,52 @@ TEST_F (MirvaneEditorFixture, ReadoutHoldsTheRepeatCountAfterAChange)
     EXPECT_EQ (e.knobs.lcds[0].legend, 2);
 }
 
+// Switching SYNC off keeps the echo where it was: each channel's free time becomes the time the
+// note value played (within the free time's 2 s), in one undo step with the switch; switched on
+// again, the note value plays again.
+TEST_F (MirvaneEditorFixture, SyncOffKeepsTheEchoWhereItWas)
+{
+    struct Case
+    {
+        int divisionL, divisionR, timing;
+        float expectedL, expectedR;
+    };
+    // Divisions 1/64 ... 1/1 are 0 ... 6; timings straight, dotted, triplet; 120 BPM.
+    const Case cases[] = {
+        { 3, 3, 1, 375.0f, 375.0f },   // 1/8 dotted
+        { 4, 2, 0, 500.0f, 125.0f },   // 1/4 and 1/16, unlinked
+        { 6, 5, 2, 1333.0f, 667.0f },  // 1/1 and 1/2 triplets
+        { 6, 6, 1, 2000.0f, 2000.0f }, // 1/1 dotted plays 3 s: the free time's longest
+    };
+    auto& e = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expectedL);
+        h.set ("linkTime", c.divisionL == c.divisionR ? 1.0f : 0.0f);
+        h.set ("sync", 1.0f);
+        h.set ("divisionL", (float) c.divisionL);
+        h.set ("divisionR", (float) c.divisionR);
+        h.set ("timing", (float) c.timing);
+        h.set ("timeL", 700.0f);
+        h.set ("timeR", 700.0f);
+        tick();
+        const auto steps = h.processor->history.size();
+        click (e.knobs.syncLamp);
+        tick();
+        EXPECT_EQ (plain ("sync"), 0.0f);
+        EXPECT_NEAR (plain ("timeL"), c.expectedL, 0.5f);
+        EXPECT_NEAR (plain ("timeR"), c.expectedR, 0.5f);
+        EXPECT_EQ (h.processor->history.size(), steps + 1) << "one step";
+        h.processor->history.undo();
+        EXPECT_EQ (plain ("sync"), 1.0f);
+        EXPECT_EQ (plain ("timeL"), 700.0f);
+        h.processor->history.redo();
+        click (e.knobs.syncLamp);
+        EXPECT_EQ (plain ("sync"), 1.0f) << "on again";
+        EXPECT_EQ (plain ("divisionL"), (float) c.divisionL) << "with the note value it had";
+    }
+}
+
 // While LINK is on the right parameters follow the left, one host gesture per correction.
 TEST_F (MirvaneEditorFixture, LinkMakesTheRightChannelFollow)
 {
