@@ -31,6 +31,14 @@ void MirvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
 void MirvaneProcessor::releaseResources() {}
 
+MirvaneProcessor::TempoInUse MirvaneProcessor::tempoInUse() const
+{
+    const double host = hostBpm.load();
+    if (host > 0.0)
+        return { host, true };
+    return { params.tempo->load(), false };
+}
+
 DelayTiming MirvaneProcessor::computeTiming() const
 {
     TimingSettings s;
@@ -46,7 +54,7 @@ DelayTiming MirvaneProcessor::computeTiming() const
     s.linkRepeats = isOn (params.linkFeedback);
     s.pingPong = isOn (params.pingPong);
     s.spreadIndex = choiceIndex (params.spread);
-    s.bpm = hostBpm.load();
+    s.bpm = tempoInUse().bpm;
     s.stereo = getTotalNumOutputChannels() >= 2;
     return makeDelayTiming (s);
 }
@@ -75,14 +83,16 @@ void MirvaneProcessor::readHostPosition()
     // JUCE's standalone player has no transport: its position is never "playing", which means
     // no position information here, not a host that stopped.
     if (host == nullptr || wrapperType == wrapperType_Standalone)
-        return;
-
-    if (const auto position = host->getPosition())
     {
-        if (const auto bpm = position->getBpm())
-            hostBpm.exchange (*bpm);
-        transport = position->getIsPlaying() ? 1 : 0;
+        hostBpm.store (0.0);
+        return;
     }
+
+    const auto position = host->getPosition();
+    const auto bpm = position.hasValue() ? position->getBpm() : juce::Optional<double>();
+    hostBpm.store (bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm) ? *bpm : 0.0);
+    if (position.hasValue())
+        transport = position->getIsPlaying() ? 1 : 0;
 }
 
 void MirvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -43,6 +43,7 @@ void MirvaneProcessor::cacheParameterPointers()
     params.duck = raw ("duck");
     params.drive = raw ("drive");
     params.imager = raw ("imager");
+    params.tempo = raw ("tempo");
 
     for (int section = 0; section < numEqSections; ++section)
     {

@@ -101,6 +101,14 @@ public:
 
     // The echo grid the engine plays this block; the editor calls it to show the same times.
     DelayTiming computeTiming() const;
+    // The tempo SYNC plays at: the host's where this block's position brings one, else the
+    // instance's own (the "tempo" parameter, saved with the project).
+    struct TempoInUse
+    {
+        double bpm;
+        bool fromHost;
+    };
+    TempoInUse tempoInUse() const;
     // The six bands of the Pre (0) or Post (1) equaliser as the parameters set them.
     EqBandSet getEqBands (int section) const;
 
@@ -111,7 +119,8 @@ public:
     AnalyserFifo analyserOutput;
 
     juce::AudioProcessorValueTreeState apvts;
-    std::atomic<double> hostBpm { 120.0 };
+    // The host's tempo from the last block's position; 0 where it brought none.
+    std::atomic<double> hostBpm { 0.0 };
     std::atomic<double> engineSampleRate { 48000.0 };
 
     // The window's undo history; it outlives every window and goes when a host loads a state.

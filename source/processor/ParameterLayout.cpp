@@ -168,5 +168,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout MirvaneProcessor::createLayo
     addPercent (layout, "duck", "Duck", 100.0f, 0.0f);
     addPercent (layout, "mix", "Mix", 100.0f, 35.0f);
 
+    // The tempo SYNC plays at without a host's (the Standalone, a stopped or tempo-less host);
+    // 120, the tempo such a sound played at before it could be set.
+    layout.add (makeNumber ("tempo", "Tempo", juce::NormalisableRange<float> (20.0f, 300.0f, 0.01f), 120.0f,
+                            FloatAttributes().withLabel ("BPM").withStringFromValueFunction ([] (float v, int) {
+                                return juce::String (v, 1) + " BPM";
+                            })));
+
     return layout;
 }

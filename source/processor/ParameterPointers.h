@@ -47,6 +47,7 @@ struct ParameterPointers
     RawParameter duck;
     RawParameter drive;
     RawParameter imager;
+    RawParameter tempo;
 
     RawParameter eqOn[numEqSections] {};
 

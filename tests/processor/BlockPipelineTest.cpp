@@ -367,3 +367,40 @@ TEST (BlockPipeline, NonFiniteInputNeverSilencesTheRepeats)
         h.set ("mix", 50);
     }
 }
+
+// SYNC plays at the host's tempo where the block's position brings one, else at the instance's
+// own "tempo" (120 until it is set, as before it could be).
+TEST (BlockPipeline, SyncPlaysAtTheHostsTempoElseItsOwn)
+{
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<double> bpm;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            if (bpm.hasValue())
+                info.setBpm (*bpm);
+            return info;
+        }
+    } head;
+    ProcessorHarness h (48000.0, 512, 2);
+    h.processor->setPlayHead (&head);
+    h.set ("sync", 1.0f);
+    h.set ("timing", 0.0f);
+    h.set ("divisionL", 4.0f);  // a quarter note
+    const auto quarterMs = [&] {
+        h.run (juce::AudioBuffer<float> (2, 512));
+        return h.processor->computeTiming().left.delayMs;
+    };
+    EXPECT_NEAR (quarterMs(), 500.0, 1.0e-9) << "120 BPM, no host tempo, tempo unset";
+    h.set ("tempo", 90.0f);
+    EXPECT_NEAR (quarterMs(), 60000.0 / 90.0, 1.0e-3);
+    EXPECT_FALSE (h.processor->tempoInUse().fromHost);
+    head.bpm = 150.0;
+    EXPECT_NEAR (quarterMs(), 400.0, 1.0e-9) << "the host's tempo wins";
+    EXPECT_TRUE (h.processor->tempoInUse().fromHost);
+    head.bpm = {};
+    EXPECT_NEAR (quarterMs(), 60000.0 / 90.0, 1.0e-3) << "and its own again once the host sends none";
+    h.processor->setPlayHead (nullptr);
+}

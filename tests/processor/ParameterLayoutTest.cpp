@@ -21,7 +21,7 @@ juce::StringArray expectedHostOrder()
             for (auto& suffix : eqBandSuffixes())
                 ids.add (eqParamId (section, band, suffix));
     }
-    ids.addArray ({ "duck", "mix" });
+    ids.addArray ({ "duck", "mix", "tempo" });
     return ids;
 }
 
@@ -45,8 +45,8 @@ TEST (ParameterLayout, HostSeesTheParametersInTheirFixedOrder)
     const auto& params = processor.getParameters();
     const auto expected = expectedHostOrder();
 
-    ASSERT_EQ (params.size(), 95);
-    ASSERT_EQ (expected.size(), 95);
+    ASSERT_EQ (params.size(), 96);
+    ASSERT_EQ (expected.size(), 96);
 
     for (int i = 0; i < params.size(); ++i)
     {

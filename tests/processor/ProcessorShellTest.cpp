@@ -16,7 +16,8 @@ TEST (ProcessorShell, IdentityTailProgramsAndMidi)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
-    EXPECT_DOUBLE_EQ (processor.hostBpm.load(), 120.0);
+    EXPECT_DOUBLE_EQ (processor.hostBpm.load(), 0.0) << "no host tempo yet";
+    EXPECT_DOUBLE_EQ (processor.tempoInUse().bpm, 120.0);
     EXPECT_DOUBLE_EQ (processor.engineSampleRate.load(), 48000.0);
 
     processor.setCurrentProgram (5);
