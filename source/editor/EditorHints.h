@@ -16,7 +16,9 @@ inline const char* const imager = "Imager: with HAAS off, WIDTH above 100 % wide
 inline const char* const drive = "Harmonic saturation on the repeats";
 inline const char* const duck = "The dry signal pushes the echoes down while it plays";
 
-inline const char* const sync = "Delay times follow the host's tempo in note values";
+inline const char* const sync = "Delay times in note values, at the host's tempo, or at the tempo under the readouts without one";
+inline const char* const tempo = "The tempo SYNC plays at: the host's while it sends one (HOST), else this one (OWN): drag, wheel or Alt+click to type";
+inline const char* const tap = "Tap the beat: the mean of the last taps sets the tempo (a pause of 2 s starts over)";
 inline const char* const linkDelay = "The right delay follows the left";
 inline const char* const linkRepeats = "The right repeat count follows the left";
 inline const char* const linkShape = "The right channel plays the left channel's drawing";

@@ -24,7 +24,7 @@ juce::String knobUnit (const juce::String& id)
 {
     if (id.startsWith ("time"))
         return "ms";
-    if (id.startsWith ("repeats") || id.startsWith ("division"))
+    if (id.startsWith ("repeats") || id.startsWith ("division") || id == "tempo")
         return {};
     return "%";
 }
@@ -83,6 +83,13 @@ KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     singleKnob (duckKnob, duckAttachment, "duck", "0", "100", duckLabel, "DUCK");
     duckKnob.setTooltip (EditorHints::duck);
     singleKnob (mixKnob, mixAttachment, "mix", "DRY", "WET", mixLabel, "MIX");
+    setupKnob (tempoDisplay, bubbles);
+    bindKnob (tempoDisplay, tempoAttachment, "tempo");
+    tempoDisplay.setTooltip (EditorHints::tempo);
+    tapButton.setTooltip (EditorHints::tap);
+    tapButton.onClick = [this] { tapTempo(); };
+    addAndMakeVisible (tapButton);
+
     // The second row's bubbles open beside their knobs: above, they would hide the first row's captions.
     for (auto* knob : { &delayKnobs[1], &repeatsKnobs[1], &widthKnob, &mixKnob })
         knob->getProperties().set (MirvaneLook::bubbleBesideProperty, true);
@@ -248,6 +255,8 @@ void KnobPanel::resized()
         lcds[(size_t) i].setBounds (128, rowY + 14, 128, 52);
     }
     linkTimeButton.setBounds (38, y0 + 106, 60, 24);
+    tempoDisplay.setBounds (128, y0 + 80, 86, 34);
+    tapButton.setBounds (218, y0 + 85, 38, 24);
     linkFeedbackButton.setBounds (286, y0 + 106, 60, 24);
 
     syncLamp.setBounds (404, y0, 116, 47);
@@ -273,11 +282,24 @@ void KnobPanel::resized()
 
 void KnobPanel::setAccent (juce::Colour colour)
 {
+    tempoDisplay.accent = colour;
+    tempoDisplay.repaint();
     for (auto& lcd : lcds)
     {
         lcd.accent = colour;
         lcd.repaint();
     }
+}
+
+void KnobPanel::tapTempo()
+{
+    const auto bpm = taps.tap (tapClock());
+    if (! bpm)
+        return;
+    auto& tempo = parameter (processorRef, "tempo");
+    // Taps in a row are one undo step.
+    const EditHistory::ScopedStep step (processorRef.history, "Tap tempo", true);
+    setAsGesture (tempo, tempo.convertTo0to1 (tempo.getNormalisableRange().getRange().clipValue ((float) *bpm)));
 }
 
 void KnobPanel::switchSync (bool on)

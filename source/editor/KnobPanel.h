@@ -5,6 +5,8 @@
 #include "look/Lamp.h"
 #include "look/LeftClickOnly.h"
 #include "look/ValueField.h"
+#include "TapTempo.h"
+#include "TempoDisplay.h"
 #include "look/Lcd.h"
 #include "processor/MirvaneProcessor.h"
 
@@ -67,11 +69,17 @@ public:
     LeftClickOnly<juce::ToggleButton> linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
     Lamp syncLamp { "SYNC" }, pingPongLamp { "PING PONG" }, imagerLamp { "" };
     Knob mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
+    // The tempo SYNC plays at, under the delay readouts, and the button that taps it.
+    TempoDisplay tempoDisplay;
+    LeftClickOnly<juce::TextButton> tapButton { "TAP" };
+    // Milliseconds for the taps; tests replace it to tap without waiting.
+    std::function<double()> tapClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     // The field a typed value is entered in, over its knob while it is open.
     ValueField valueField;
     juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
     std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
-    std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment;
+    std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment,
+        tempoAttachment;
     std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, pingPongAttachment;
     // SYNC shows its parameter; a click goes through switchSync.
     std::unique_ptr<juce::ParameterAttachment> syncAttachment;
@@ -88,6 +96,9 @@ private:
     void updateReadout (int channel, const DelayTiming& timing, bool synced, bool linkDelay, double now);
     void showOnLcd (int channel, const juce::String& text, int legend, bool capped);
 
+    void tapTempo();
+
+    TapTempo taps;
     juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any
     std::array<int, 3> dividerX {};
     int lastSync = -1;

@@ -67,6 +67,9 @@ void KnobPanel::showReadouts (const DelayTiming& timing, double nowMs)
     const bool linkDelay = linkTimeButton.getToggleState();
     for (int i = 0; i < 2; ++i)
         updateReadout (i, timing, synced, linkDelay, nowMs);
+    const auto tempo = processorRef.tempoInUse();
+    tempoDisplay.showHostTempo (tempo.fromHost ? std::optional<double> (tempo.bpm) : std::nullopt);
+    tapButton.setEnabled (! tempo.fromHost);
 }
 
 // The LCD shows the repeat count for 1.2 s after the count moves (or while its knob is held),

@@ -1,5 +1,6 @@
 // The controls as producers expect them from any plug-in: a right-click never edits, Shift makes
 // a drag ten times finer, a typed value is one undo step, the bubbles carry units.
+#include "editor/TapTempo.h"
 #include "OnScreen.h"
 #include "Pictures.h"
 #include "ProcessorHarness.h"
@@ -324,4 +325,32 @@ TEST_F (ControlsTest, MenusAndTheBubbleAsShown)
         for (int x = 0; x < lcd.getWidth(); ++x)
             changed += colourDistance (during.getPixelAt (x, y), before.getPixelAt (x, y)) > 40 ? 1 : 0;
     EXPECT_LT (changed, lcd.getWidth() * lcd.getHeight() / 3) << "the LCD shows the new value, under no bubble";
+}
+
+// Taps set the tempo from the mean of the last intervals; a pause of more than 2 s starts over.
+TEST (TapTempoTest, MeanOfTheLastIntervalsAndAPauseStartsOver)
+{
+    struct Case
+    {
+        std::vector<double> taps;
+        std::optional<double> bpm;
+    };
+    const Case cases[] = {
+        { { 0.0 }, std::nullopt },
+        { { 0.0, 500.0 }, 120.0 },
+        { { 0.0, 500.0, 1100.0 }, 60000.0 / 550.0 },
+        { { 0.0, 500.0, 3000.0 }, std::nullopt },        // the pause starts over at 3000
+        { { 0.0, 500.0, 3000.0, 3400.0 }, 150.0 },
+        { { 0, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000 }, 120.0 },  // the last eight
+    };
+    for (const auto& c : cases)
+    {
+        TapTempo tapper;
+        std::optional<double> bpm;
+        for (const double t : c.taps)
+            bpm = tapper.tap (t);
+        ASSERT_EQ (bpm.has_value(), c.bpm.has_value()) << c.taps.size() << " taps";
+        if (bpm)
+            EXPECT_NEAR (*bpm, *c.bpm, 1.0e-9);
+    }
 }

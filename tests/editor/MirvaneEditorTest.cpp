@@ -99,6 +99,8 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
         { "LCD L", &e.knobs.lcds[0], { 144, 501, 128, 52 } },
         { "LCD R", &e.knobs.lcds[1], { 144, 631, 128, 52 } },
         { "LINK delay", &e.knobs.linkTimeButton, { 54, 593, 60, 24 } },
+        { "tempo", &e.knobs.tempoDisplay, { 144, 567, 86, 34 } },
+        { "TAP", &e.knobs.tapButton, { 234, 572, 38, 24 } },
         { "LINK repeats", &e.knobs.linkFeedbackButton, { 302, 593, 60, 24 } },
         { "SYNC", &e.knobs.syncLamp, { 420, 487, 116, 47 } },
         { "timing", &e.knobs.timingButtons, { 420, 534, 116, 141 } },
@@ -362,6 +364,47 @@ TEST_F (MirvaneEditorFixture, SyncOffKeepsTheEchoWhereItWas)
         EXPECT_EQ (plain ("sync"), 1.0f) << "on again";
         EXPECT_EQ (plain ("divisionL"), (float) c.divisionL) << "with the note value it had";
     }
+}
+
+// The tempo SYNC plays at is in sight: its own, set by taps (one undo step for a run of them)
+// or typed, until the host sends one, which the readout then shows and which wins.
+TEST_F (MirvaneEditorFixture, TheTempoIsShownAndSetByTapsOrTyping)
+{
+    auto& e = open();
+    tick();
+    auto& tempo = e.knobs.tempoDisplay;
+    EXPECT_EQ (tempo.shownText(), "120.0");
+    EXPECT_EQ (tempo.sourceText(), "OWN");
+
+    double now = 1000.0;
+    e.knobs.tapClock = [&now] { return now; };
+    const auto steps = h.processor->history.size();
+    for (int tap = 0; tap < 5; ++tap, now += 400.0)
+        click (e.knobs.tapButton);
+    tick();
+    EXPECT_NEAR (plain ("tempo"), 150.0f, 0.01f) << "taps 400 ms apart";
+    EXPECT_EQ (tempo.shownText(), "150.0");
+    EXPECT_EQ (h.processor->history.size(), steps + 1) << "a run of taps is one step";
+    savePicture (renderComponent (e).getClippedImage ({ 130, 480, 300, 140 }), "tempo-own");
+
+    e.knobs.enterValue (tempo);
+    e.knobs.valueField.setText ("98.5");
+    e.knobs.commitTypedValue();
+    EXPECT_NEAR (plain ("tempo"), 98.5f, 0.01f);
+    h.processor->history.undo();
+    EXPECT_NEAR (plain ("tempo"), 150.0f, 0.01f) << "typing is a step of its own";
+
+    h.processor->hostBpm.store (128.0);
+    tick();
+    EXPECT_EQ (tempo.shownText(), "128.0");
+    EXPECT_EQ (tempo.sourceText(), "HOST");
+    EXPECT_FALSE (tempo.isEnabled());
+    EXPECT_FALSE (e.knobs.tapButton.isEnabled());
+    EXPECT_NEAR (plain ("tempo"), 150.0f, 0.01f) << "its own tempo is kept for later";
+    savePicture (renderComponent (e).getClippedImage ({ 130, 480, 300, 140 }), "tempo-host");
+    h.processor->hostBpm.store (0.0);
+    tick();
+    EXPECT_EQ (tempo.sourceText(), "OWN");
 }
 
 // While LINK is on the right parameters follow the left, one host gesture per correction.

@@ -136,7 +136,7 @@ TEST (BundleEditor, KeysGoWhereTheClickWent)
         HostWindow window (*editor);
         pump (300);
         // Where the controls stand in the window at 100 %.
-        const juce::Point<int> repeatsL { 332, 533 }, mix { 836, 663 }, panelBody { 200, 600 };
+        const juce::Point<int> repeatsL { 332, 533 }, mix { 836, 663 }, panelBody { 548, 600 };
 
         const float repeatsBefore = valueOf (*instance, "Repeats L");
         clickAt (window, repeatsL);

@@ -62,7 +62,7 @@ type_into_mix () {
     xdotool key Return
 }
 tab_to_ping_pong () {
-    click 200 600
+    click 548 600
     sleep 0.3
     xdotool key shift+Tab
     sleep 0.3
