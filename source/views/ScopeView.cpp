@@ -12,6 +12,12 @@ constexpr int arrivalChunk = 1024;
 constexpr float triggerFloor = 0.02f;   // a transient must be louder than this
 constexpr float triggerRatio = 2.5f;    // and this much louder than the running average
 constexpr float averageRate = 0.02f;
+// Without a transient, a sweep starts anyway this long after the last one ended, as a scope's
+// auto mode does: sustained sound (a pad, a held chord, noise) is shown as it plays, and the
+// tail dying away after the input stops. Once a sweep and what arrives after it are silent,
+// the view rests.
+constexpr double autoSweepAfterMs = 500.0;
+constexpr float soundFloor = 0.001f;
 
 // Drawn at 30 frames a second, on the same ticks as the spectrum: the sweep looks as smooth,
 // and the window is drawn half as often.
@@ -105,15 +111,29 @@ void ScopeView::take (const LevelFrame& f)
     }
     else if (f.transport == 0)
         return;  // stopped: the display stays as it was
-    else if (writeCount >= sweepLength && peak > triggerFloor && peak > triggerRatio * peakAverage)
+    else if (writeCount >= sweepLength)
     {
-        writeCount = 0;
-        sweepStarted = true;
+        const float loudest = std::max (peak, std::max (std::abs (f.minWet), std::abs (f.maxWet)));
+        sweepSound = std::max (sweepSound, loudest);
+        ++framesSinceSweep;
+        const bool transient = peak > triggerFloor && peak > triggerRatio * peakAverage;
+        const double framesPerMs = processor.engineSampleRate.load() / LevelFrameFifo::samplesPerFrame / 1000.0;
+        const bool autoSweep = framesSinceSweep >= autoSweepAfterMs * framesPerMs && sweepSound > soundFloor;
+        if (transient || autoSweep)
+        {
+            writeCount = 0;
+            sweepStarted = true;
+            framesSinceSweep = 0;
+            sweepSound = 0.0f;
+        }
     }
 
     peakAverage += (peak - peakAverage) * averageRate;
     if (writeCount < sweepLength)
+    {
+        sweepSound = std::max ({ sweepSound, peak, std::abs (f.minWet), std::abs (f.maxWet) });
         frames[(size_t) writeCount++] = f;
+    }
 }
 
 void ScopeView::paint (juce::Graphics& g)

@@ -10,8 +10,9 @@
 
 // The strip that shows one echo span of dry and wet signal as min/max envelopes, with a
 // marker at every repeat. A triggered sweep, not a scroll: it starts when the host starts
-// playing or, once the last sweep is complete, on a transient in the dry signal, and fills left
-// to right over the span the repeat view shows, so each repeat arrives under its marker.
+// playing or, once the last sweep is complete, on a transient in the dry signal (or, without
+// one, half a second later while there is sound to show), and fills left to right over the
+// span the repeat view shows, so each repeat arrives under its marker.
 class ScopeView : public juce::Component
 {
 public:
@@ -46,6 +47,8 @@ private:
     float peakAverage = 0.0f;
     std::vector<LevelFrame> arrived;
     bool sweepStarted = false;
+    int framesSinceSweep = 0;  // since the last sweep ended
+    float sweepSound = 0.0f;   // the loudest of the last sweep and what came after it
     // What the next frame must draw: the whole view, or the columns from this frame on.
     bool wholeViewDue = true;
     int firstDueFrame = 0;

@@ -59,7 +59,10 @@ TEST (ScopeView, SweepsStartOnPlayOrOnATransientAfterTheLastOneEnded)
         { "no transient is taken mid-sweep", { { 1, 0.8f, noPosition }, { 100, 0.0f, noPosition }, { 1, 0.9f, noPosition } }, 102 },
         { "a transient after the sweep ended", { { 1, 0.8f, noPosition }, { 600, 0.0f, noPosition }, { 1, 0.9f, noPosition } }, 1 },
         { "a quiet hit is no transient", { { 1, 0.015f, noPosition } }, 562 },
-        { "a steady 0.5 never re-triggers", { { 3 * 562, 0.5f, noPosition } }, 562 },
+        // Sustained sound sweeps on by itself 500 ms (375 frames) after each sweep ends: the first
+        // at its start, the second at frame 936, the third at 1872.
+        { "a steady 0.5 sweeps on its own", { { 2000, 0.5f, noPosition } }, 2000 - 1872 },
+        { "silence rests", { { 1, 0.8f, noPosition }, { 3000, 0.0f, noPosition } }, 562 },
     };
     for (const auto& c : cases)
     {
