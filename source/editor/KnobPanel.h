@@ -38,6 +38,9 @@ public:
     // readouts with the timing that plays.
     void followControls();
     void showReadouts (const DelayTiming& timing, double nowMs);
+    // How much the ducker takes off the repeats, on DUCK's caption ("DUCK -4.5 dB") while it is
+    // at least half a decibel, falling back slowly so that it can be read.
+    void showDucking (float reductionDb);
     void setAccent (juce::Colour colour);
     void attachDelayKnobs (bool synced);
     // SYNC on or off as one undo step. Switched off, each channel's free time becomes the time
@@ -104,6 +107,7 @@ private:
     int lastSync = -1;
     std::array<float, 2> lastRepeats { -1.0f, -1.0f };
     std::array<double, 2> holdUntilMs { 0.0, 0.0 };
+    float shownDuckDb = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobPanel)
 };

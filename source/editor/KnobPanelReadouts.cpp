@@ -109,3 +109,14 @@ void KnobPanel::showOnLcd (int i, const juce::String& text, int legend, bool cap
     lcd.capped = capped;
     lcd.repaint();
 }
+
+void KnobPanel::showDucking (float reductionDb)
+{
+    // A tenth of a decibel a tick: the caption falls back 6 dB a second.
+    constexpr float fallPerTick = 0.1f, shownFrom = 0.5f;
+    const float next = std::max (reductionDb, shownDuckDb - fallPerTick);
+    const auto text = next >= shownFrom ? "DUCK -" + juce::String (next, 1) + " dB" : juce::String ("DUCK");
+    shownDuckDb = next;
+    if (duckLabel.getText() != text)
+        duckLabel.setText (text, juce::dontSendNotification);
+}

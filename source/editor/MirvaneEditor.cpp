@@ -43,8 +43,8 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     look.setColour (juce::BubbleComponent::outlineColourId, Palette::outline);
     look.setColour (juce::TooltipWindow::textColourId, Palette::text);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &repeatView, &scopeView, &modeButtons, &knobs, &linkShapeButton,
-                                                             &hintLabel })
+    for (auto* c : std::initializer_list<juce::Component*> { &repeatView, &scopeView, &meters, &modeButtons, &knobs,
+                                                             &linkShapeButton, &hintLabel })
         addAndMakeVisible (c);
 
     const int presetEdges[] = { juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
@@ -219,6 +219,7 @@ void MirvaneEditor::resized()
     hintLabel.setBounds (page < 2 ? hintAreaShape : hintAreaEq);
 
     scopeView.setBounds (area.removeFromTop (std::min (130, area.getHeight())));
+    meters.setBounds (scopeView.getBounds().withWidth (std::min (40, scopeView.getWidth())).reduced (0, 8));
     area.removeFromTop (std::min (10, area.getHeight()));
 
     const int panelHeight = std::max (0, area.getHeight() - 12);

@@ -12,6 +12,7 @@
 #include "processor/MirvaneProcessor.h"
 #include "views/EqView.h"
 #include "views/RepeatView.h"
+#include "views/MeterStrip.h"
 #include "views/ScopeView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -75,6 +76,8 @@ public:
     MirvaneLook look;
     RepeatView repeatView;
     ScopeView scopeView;
+    // In the scope's left margin: the input and output meters.
+    MeterStrip meters;
     ChoiceButtons modeButtons;
     std::array<LeftClickOnly<juce::TextButton>, 4> presetButtons;
     LeftClickOnly<juce::TextButton> undoButton, redoButton;

@@ -24,7 +24,11 @@ void MirvaneEditor::tick()
     processorRef.history.closeFollowUps();
 
     const auto timing = processorRef.computeTiming();
-    knobs.showReadouts (timing, clock());
+    const double now = clock();
+    knobs.showReadouts (timing, now);
+    const auto levels = processorRef.meters.take();
+    meters.show (levels, now);
+    knobs.showDucking (levels.duckDb);
 
     repeatView.refresh();
     eqView.refresh();
@@ -57,6 +61,7 @@ void MirvaneEditor::setAccent (juce::Colour colour)
     look.setColour (juce::TextButton::buttonOnColourId, colour);
     knobs.setAccent (colour);
     scopeView.accent = colour;
+    meters.accent = colour;
     eqView.accent = colour;
     repeatView.accent = colour;
     sendLookAndFeelChange();

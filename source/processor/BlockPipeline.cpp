@@ -174,6 +174,7 @@ void MirvaneProcessor::mixAndFeedDisplay (juce::AudioBuffer<float>& buffer, int 
     float* out[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
     const float* repeats[2] = { wet.getReadPointer (0), wet.getReadPointer (channels - 1) };
     const float channelWeight = 1.0f / (float) channels;
+    std::array<float, 2> inputPeaks {}, outputPeaks {};
 
     for (int m = 0; m < numSamples; ++m)
     {
@@ -186,7 +187,16 @@ void MirvaneProcessor::mixAndFeedDisplay (juce::AudioBuffer<float>& buffer, int 
             dryMean += dry;
             wetMean += repeat;
             out[c][m] = dry * (1.0f - mix) + repeat * mix;
+            inputPeaks[(size_t) c] = std::max (inputPeaks[(size_t) c], std::abs (dry));
+            outputPeaks[(size_t) c] = std::max (outputPeaks[(size_t) c], std::abs (out[c][m]));
         }
         levelFrames.addSample (dryMean * channelWeight, wetMean * channelWeight, transport);
     }
+    // A mono bus shows one channel on both meters.
+    if (channels == 1)
+    {
+        inputPeaks[1] = inputPeaks[0];
+        outputPeaks[1] = outputPeaks[0];
+    }
+    meters.add (inputPeaks, outputPeaks, ducker.reductionDb());
 }

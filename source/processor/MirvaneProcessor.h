@@ -4,6 +4,7 @@
 #include "EditHistory.h"
 #include "presets/PresetSelection.h"
 #include "presets/SoundSlots.h"
+#include "LevelMeters.h"
 #include "ParameterPointers.h"
 #include "ShapeSnapshot.h"
 #include "engine/DelayEngine.h"
@@ -132,6 +133,8 @@ public:
 
     // One level summary per 64 output samples, for the scope.
     LevelFrameFifo levelFrames;
+    // Input and output peaks and the ducker's reduction, for the meters.
+    LevelMeters meters;
 
     std::atomic<float> levelCurves[2][curvePointCount] {};
     std::atomic<int> pitchSteps[2][pitchSlotCount] {};

@@ -156,10 +156,7 @@ void ScopeView::paint (juce::Graphics& g)
             for (float r : repeatTimes)
                 layer.fillRect ((float) (int) (left + (float) (r / spanMs) * pw), top, 1.0f, ph);
         }
-
-        layer.setColour (Palette::dim);
-        layer.setFont (11.0f);
-        layer.drawText ("scope", juce::Rectangle<float> (0.0f, middle - 7.0f, 38.0f, 14.0f), juce::Justification::centredRight, true);
+        // The margin left of the plot holds the window's meters.
     });
 
     const auto drawSpan = [&] (float x, float low, float high) {

@@ -407,6 +407,23 @@ TEST_F (MirvaneEditorFixture, TheTempoIsShownAndSetByTapsOrTyping)
     EXPECT_EQ (tempo.sourceText(), "OWN");
 }
 
+// DUCK's caption says how much the ducker takes off while it takes half a decibel or more, and
+// falls back slowly enough to be read.
+TEST_F (MirvaneEditorFixture, DuckSaysHowMuchItTakesOff)
+{
+    auto& e = open();
+    e.knobs.showDucking (0.3f);
+    EXPECT_EQ (e.knobs.duckLabel.getText(), "DUCK");
+    e.knobs.showDucking (4.5f);
+    EXPECT_EQ (e.knobs.duckLabel.getText(), "DUCK -4.5 dB");
+    for (int tick = 0; tick < 10; ++tick)
+        e.knobs.showDucking (0.0f);
+    EXPECT_EQ (e.knobs.duckLabel.getText(), "DUCK -3.5 dB") << "a tenth of a decibel a tick";
+    for (int tick = 0; tick < 40; ++tick)
+        e.knobs.showDucking (0.0f);
+    EXPECT_EQ (e.knobs.duckLabel.getText(), "DUCK");
+}
+
 // While LINK is on the right parameters follow the left, one host gesture per correction.
 TEST_F (MirvaneEditorFixture, LinkMakesTheRightChannelFollow)
 {

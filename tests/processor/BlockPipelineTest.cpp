@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -403,4 +404,32 @@ TEST (BlockPipeline, SyncPlaysAtTheHostsTempoElseItsOwn)
     head.bpm = {};
     EXPECT_NEAR (quarterMs(), 60000.0 / 90.0, 1.0e-3) << "and its own again once the host sends none";
     h.processor->setPlayHead (nullptr);
+}
+
+// The meters see each channel's peak going in and coming out and the most the ducker took off,
+// since the window last looked; what the host sends that is not finite is no level.
+TEST (BlockPipeline, MetersSeeTheInputTheOutputAndTheDucking)
+{
+    ProcessorHarness h (48000.0, 512, 2);
+    h.set ("mix", 0.0f);
+    h.set ("duck", 100.0f);
+    juce::AudioBuffer<float> tone (2, 4800);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+    {
+        tone.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+        tone.setSample (1, i, 0.25f * std::sin (0.05f * (float) i));
+    }
+    h.run (tone);
+    const auto reading = h.processor->meters.take();
+    EXPECT_NEAR (reading.input[0], 0.5f, 0.01f);
+    EXPECT_NEAR (reading.input[1], 0.25f, 0.01f);
+    EXPECT_NEAR (reading.output[0], 0.5f, 0.01f) << "MIX 0: the dry alone";
+    EXPECT_GT (reading.duckDb, 3.0f) << "a loud dry signal pushes the repeats down";
+    const auto after = h.processor->meters.take();
+    EXPECT_EQ (after.input[0], 0.0f) << "taken and cleared";
+
+    tone.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    h.run (tone);
+    const auto withNaN = h.processor->meters.take();
+    EXPECT_TRUE (std::isfinite (withNaN.input[0]) && std::isfinite (withNaN.output[0]));
 }

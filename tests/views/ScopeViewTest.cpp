@@ -1,5 +1,6 @@
 #include "Pictures.h"
 #include "ProcessorHarness.h"
+#include "views/MeterStrip.h"
 #include "views/ScopeView.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,34 @@ TEST (ScopeView, MarkersAndTracesStandAtTheirTimes)
     // The play head stands where the sweep has got to.
     const int head = (int) (44.0f + 482.0f / 562.0f * pw);
     EXPECT_LE (colourDistance (image.getPixelAt (head, 10), Palette::panel.overlaidWith (Palette::text.withAlpha ((juce::uint8) 128))), 4);
+}
+
+// The meters fall 24 dB a second from a peak; a peak at full scale lights the output's clip lamp
+// for two seconds.
+TEST (MeterStrip, FallsFromItsPeaksAndHoldsTheClip)
+{
+    MeterStrip strip;
+    strip.setSize (40, 114);
+    LevelMeters::Reading loud;
+    loud.input = { 1.0f, 0.5f };
+    loud.output = { 1.0f, 0.1f };
+    strip.show (loud, 1000.0);
+    EXPECT_NEAR (strip.inputDb (0), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (strip.inputDb (1), -6.02f, 0.01f);
+    EXPECT_TRUE (strip.clipped (0));
+    EXPECT_FALSE (strip.clipped (1));
+
+    const auto image = renderComponent (strip);
+    savePicture (image, "meters-clipped");
+    const juce::Colour lit = image.getPixelAt (27, 1), unlit = image.getPixelAt (33, 1);
+    EXPECT_GT (lit.getRed(), 200) << "the left output's clip lamp";
+    EXPECT_LT (unlit.getRed(), 80);
+
+    strip.show ({}, 1500.0);
+    EXPECT_NEAR (strip.inputDb (0), -12.0f, 0.01f) << "half a second later";
+    strip.show ({}, 2999.0);
+    EXPECT_TRUE (strip.clipped (0));
+    strip.show ({}, 3001.0);
+    EXPECT_FALSE (strip.clipped (0)) << "two seconds after the clip";
+    EXPECT_EQ (strip.inputDb (0), MeterStrip::floorDb);
 }
