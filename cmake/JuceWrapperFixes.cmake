@@ -324,3 +324,56 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
 mirvane_write_fixed_wrapper(MIRVANE_LV2_CLIENT ${MIRVANE_WRAPPER_FIX_DIR}/juce_LV2_Client.cpp)
 # The LV2 target takes the wrapper from this interface library; only that target links it.
 set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES ${MIRVANE_WRAPPER_FIX_DIR}/juce_LV2_Client.cpp)
+
+# The Standalone, on a first start (no device saved), takes ALSA's first device even while a
+# JACK server runs: it joins the server instead. And it starts with its input muted ("Audio
+# input is muted to avoid feedback loop"), so a first run plays nothing. That guards a laptop's
+# microphone against its own speakers; on JACK, where the user wires every port, input and
+# output are never the same speakers, and a first start there plays with its input live. A
+# choice the user made (saved in the settings, with the device) stands either way. The wrapper's three files are copied together, their relative includes
+# pointed back at the module.
+set(MIRVANE_STANDALONE_DIR ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
+file(READ ${MIRVANE_STANDALONE_DIR}/Standalone/juce_StandaloneFilterWindow.h MIRVANE_STANDALONE_WINDOW)
+mirvane_fix_wrapper(MIRVANE_STANDALONE_WINDOW
+    [=[#include "../utility/juce_CreatePluginFilter.h"]=]
+    "#include \"${MIRVANE_STANDALONE_DIR}/utility/juce_CreatePluginFilter.h\"")
+mirvane_fix_wrapper(MIRVANE_STANDALONE_WINDOW
+    [=[        deviceManager.initialise (enableAudioInput ? inputChannels : 0,
+                                  outputChannels,
+                                  savedState.get(),
+                                  true,
+                                  preferredDefaultDeviceName,
+                                  preferredSetupOptions);
+    }]=]
+    [=[        // A first start while a JACK server runs joins it, before ALSA's devices.
+        auto preferredName = preferredDefaultDeviceName;
+        if (savedState == nullptr && preferredName.isEmpty() && preferredSetupOptions == nullptr)
+            for (auto* type : deviceManager.getAvailableDeviceTypes())
+                if (type->getTypeName() == "JACK")
+                {
+                    type->scanForDevices();
+                    if (const auto names = type->getDeviceNames (false); ! names.isEmpty())
+                        preferredName = names[0];
+                }
+
+        deviceManager.initialise (enableAudioInput ? inputChannels : 0,
+                                  outputChannels,
+                                  savedState.get(),
+                                  true,
+                                  preferredName,
+                                  preferredSetupOptions);
+
+        if (settings == nullptr || ! settings->containsKey ("shouldMuteInput"))
+            if (auto* type = deviceManager.getCurrentDeviceTypeObject(); type != nullptr && type->getTypeName() == "JACK")
+                shouldMuteInput.setValue (false);
+    }]=])
+mirvane_write_fixed_wrapper(MIRVANE_STANDALONE_WINDOW ${MIRVANE_WRAPPER_FIX_DIR}/Standalone/juce_StandaloneFilterWindow.h)
+file(READ ${MIRVANE_STANDALONE_DIR}/Standalone/juce_StandaloneFilterApp.cpp MIRVANE_STANDALONE_APP)
+foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h juce_WindowsHooks.h)
+    mirvane_fix_wrapper(MIRVANE_STANDALONE_APP "#include \"../utility/${header}\"" "#include \"${MIRVANE_STANDALONE_DIR}/utility/${header}\"")
+endforeach()
+mirvane_write_fixed_wrapper(MIRVANE_STANDALONE_APP ${MIRVANE_WRAPPER_FIX_DIR}/Standalone/juce_StandaloneFilterApp.cpp)
+file(READ ${MIRVANE_STANDALONE_DIR}/juce_audio_plugin_client_Standalone.cpp MIRVANE_STANDALONE_CLIENT)
+mirvane_write_fixed_wrapper(MIRVANE_STANDALONE_CLIENT ${MIRVANE_WRAPPER_FIX_DIR}/juce_audio_plugin_client_Standalone.cpp)
+set_property(TARGET juce_audio_plugin_client_Standalone PROPERTY INTERFACE_SOURCES
+    ${MIRVANE_WRAPPER_FIX_DIR}/juce_audio_plugin_client_Standalone.cpp)

@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source ladspa-sdk libfftw3-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     fonts-dejavu-core
 )
