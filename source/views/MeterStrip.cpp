@@ -20,31 +20,55 @@ MeterStrip::MeterStrip()
 {
     shownIn.fill (floorDb);
     shownOut.fill (floorDb);
-    setInterceptsMouseClicks (false, false);
+    held.fill ({ floorDb, 0.0 });
+    setTooltip ("Peaks in and out, with a clip lamp over each output: a click clears it");
+}
+
+void MeterStrip::follow (Hold& hold, float shownDb, double nowMs)
+{
+    if (shownDb >= hold.db)
+        hold = { shownDb, nowMs + peakHoldMs };
+    else if (nowMs > hold.untilMs)
+        hold.db = shownDb;
+}
+
+void MeterStrip::mouseDown (const juce::MouseEvent&)
+{
+    if (clipLit[0] || clipLit[1])
+    {
+        clipLit = {};
+        repaint();
+    }
 }
 
 void MeterStrip::show (const LevelMeters::Reading& reading, double nowMs)
 {
     const float fall = lastMs < 0.0 ? 0.0f : (float) (nowMs - lastMs) * 0.001f * fallDbPerSecond;
     lastMs = nowMs;
-    bool moved = false;
-    const auto follow = [&] (float& shown, float peak) {
+    const auto bar = [&] (float& shown, Hold& hold, float peak) {
         const float next = std::max (decibels (peak), shown - fall);
-        moved = moved || std::abs (next - shown) >= visibleStepDb || (next == floorDb) != (shown == floorDb);
+        const float heldBefore = hold.db;
+        follow (hold, next, nowMs);
+        repaintDue = repaintDue || std::abs (next - shown) >= visibleStepDb || (next == floorDb) != (shown == floorDb)
+                     || hold.db != heldBefore;
         shown = next;
     };
     for (size_t c = 0; c < 2; ++c)
     {
-        follow (shownIn[c], reading.input[c]);
-        follow (shownOut[c], reading.output[c]);
-        if (reading.output[c] >= 1.0f)
-            clipUntilMs[c] = nowMs + clipHoldMs;
-        const bool lit = clipUntilMs[c] > nowMs;
-        moved = moved || lit != clipLit[c];
-        clipLit[c] = lit;
+        bar (shownIn[c], held[c], reading.input[c]);
+        bar (shownOut[c], held[2 + c], reading.output[c]);
+        if (reading.output[c] >= 1.0f && ! clipLit[c])
+        {
+            clipLit[c] = true;
+            repaintDue = true;
+        }
     }
-    if (moved)
+    // Drawn on every other tick, as the scope is.
+    if (repaintDue && ++ticks % 2 == 0)
+    {
+        repaintDue = false;
         repaint();
+    }
 }
 
 void MeterStrip::paint (juce::Graphics& g)
@@ -54,13 +78,18 @@ void MeterStrip::paint (juce::Graphics& g)
         return;
     const float width = 4.0f * barWidth + 2.0f * barGap + pairGap;
     float x = std::floor (((float) getWidth() - width) * 0.5f);
-    const auto bar = [&] (float db, bool lamp, bool lit) {
+    const auto bar = [&] (float db, float heldDb, bool lamp, bool lit) {
         const juce::Rectangle<float> track (x, lampHeight + 2.0f, barWidth, height);
         g.setColour (juce::Colour (0xFF08090B));
         g.fillRect (track);
-        const float level = (db - floorDb) / -floorDb;
+        const auto yOf = [&] (float d) { return track.getBottom() - (d - floorDb) / -floorDb * track.getHeight(); };
         g.setColour (db > -6.0f ? accent.brighter (0.4f) : accent);
-        g.fillRect (track.withTop (track.getBottom() - level * track.getHeight()));
+        g.fillRect (track.withTop (yOf (db)));
+        if (heldDb > floorDb)
+        {
+            g.setColour (Palette::text);
+            g.fillRect (track.getX(), std::min (yOf (heldDb), track.getBottom() - 1.0f), barWidth, 1.0f);
+        }
         if (lamp)
         {
             g.setColour (lit ? juce::Colour (0xFFFF3B30) : juce::Colour (0xFF2A2D33));
@@ -68,15 +97,15 @@ void MeterStrip::paint (juce::Graphics& g)
         }
         x += barWidth;
     };
-    bar (shownIn[0], false, false);
+    bar (shownIn[0], held[0].db, false, false);
     x += barGap;
-    bar (shownIn[1], false, false);
+    bar (shownIn[1], held[1].db, false, false);
     const float inRight = x;
     x += pairGap;
     const float outLeft = x;
-    bar (shownOut[0], true, clipLit[0]);
+    bar (shownOut[0], held[2].db, true, clipLit[0]);
     x += barGap;
-    bar (shownOut[1], true, clipLit[1]);
+    bar (shownOut[1], held[3].db, true, clipLit[1]);
 
     g.setColour (Palette::dim);
     g.setFont (compat::font (8.0f, juce::Font::bold));

@@ -12,11 +12,10 @@ constexpr int arrivalChunk = 1024;
 constexpr float triggerFloor = 0.02f;   // a transient must be louder than this
 constexpr float triggerRatio = 2.5f;    // and this much louder than the running average
 constexpr float averageRate = 0.02f;
-// Without a transient, a sweep starts anyway this long after the last one ended, as a scope's
-// auto mode does: sustained sound (a pad, a held chord, noise) is shown as it plays, and the
-// tail dying away after the input stops. Once a sweep and what arrives after it are silent,
-// the view rests.
-constexpr double autoSweepAfterMs = 500.0;
+// Without a transient for a whole span after the last sweep ended, a sweep runs free, as a
+// scope's auto mode does: sustained sound (a pad, a held chord, noise) is shown as it plays,
+// and once the input stops, the next free sweeps show the tail dying away and then silence
+// rather than old echoes. Once a sweep and the span after it are silent, the view rests.
 constexpr float soundFloor = 0.001f;
 
 // Drawn at 30 frames a second, on the same ticks as the spectrum: the sweep looks as smooth,
@@ -117,8 +116,7 @@ void ScopeView::take (const LevelFrame& f)
         sweepSound = std::max (sweepSound, loudest);
         ++framesSinceSweep;
         const bool transient = peak > triggerFloor && peak > triggerRatio * peakAverage;
-        const double framesPerMs = processor.engineSampleRate.load() / LevelFrameFifo::samplesPerFrame / 1000.0;
-        const bool autoSweep = framesSinceSweep >= autoSweepAfterMs * framesPerMs && sweepSound > soundFloor;
+        const bool autoSweep = framesSinceSweep >= sweepLength && sweepSound > soundFloor;
         if (transient || autoSweep)
         {
             writeCount = 0;

@@ -11,8 +11,8 @@
 // The strip that shows one echo span of dry and wet signal as min/max envelopes, with a
 // marker at every repeat. A triggered sweep, not a scroll: it starts when the host starts
 // playing or, once the last sweep is complete, on a transient in the dry signal (or, without
-// one, half a second later while there is sound to show), and fills left to right over the
-// span the repeat view shows, so each repeat arrives under its marker.
+// one, a span later, while there was sound to show), and fills left to right over the span the
+// repeat view shows, so each repeat arrives under its marker.
 class ScopeView : public juce::Component
 {
 public:

@@ -60,10 +60,11 @@ TEST (ScopeView, SweepsStartOnPlayOrOnATransientAfterTheLastOneEnded)
         { "no transient is taken mid-sweep", { { 1, 0.8f, noPosition }, { 100, 0.0f, noPosition }, { 1, 0.9f, noPosition } }, 102 },
         { "a transient after the sweep ended", { { 1, 0.8f, noPosition }, { 600, 0.0f, noPosition }, { 1, 0.9f, noPosition } }, 1 },
         { "a quiet hit is no transient", { { 1, 0.015f, noPosition } }, 562 },
-        // Sustained sound sweeps on by itself 500 ms (375 frames) after each sweep ends: the first
-        // at its start, the second at frame 936, the third at 1872.
-        { "a steady 0.5 sweeps on its own", { { 2000, 0.5f, noPosition } }, 2000 - 1872 },
-        { "silence rests", { { 1, 0.8f, noPosition }, { 3000, 0.0f, noPosition } }, 562 },
+        // Without a transient, a sweep runs free a whole span (562 frames) after the last ended:
+        // sustained sound sweeps at its start, then at frame 1123, then at 2246.
+        { "a steady 0.5 sweeps on its own", { { 1400, 0.5f, noPosition } }, 1400 - 1123 },
+        { "silence after sound clears the view", { { 1, 0.8f, noPosition }, { 1199, 0.0f, noPosition } }, 1200 - 1123 },
+        { "and then it rests", { { 1, 0.8f, noPosition }, { 3000, 0.0f, noPosition } }, 562 },
     };
     for (const auto& c : cases)
     {
@@ -121,9 +122,9 @@ TEST (ScopeView, MarkersAndTracesStandAtTheirTimes)
     EXPECT_LE (colourDistance (image.getPixelAt (head, 10), Palette::panel.overlaidWith (Palette::text.withAlpha ((juce::uint8) 128))), 4);
 }
 
-// The meters fall 24 dB a second from a peak; a peak at full scale lights the output's clip lamp
-// for two seconds.
-TEST (MeterStrip, FallsFromItsPeaksAndHoldsTheClip)
+// The meters fall 24 dB a second from a peak, a line holds each peak for 1.5 s, and a peak at
+// full scale lights the output's clip lamp until a click on the meters clears it.
+TEST (MeterStrip, FallsHoldsAndShowsTheClipUntilClicked)
 {
     MeterStrip strip;
     strip.setSize (40, 114);
@@ -144,9 +145,14 @@ TEST (MeterStrip, FallsFromItsPeaksAndHoldsTheClip)
 
     strip.show ({}, 1500.0);
     EXPECT_NEAR (strip.inputDb (0), -12.0f, 0.01f) << "half a second later";
-    strip.show ({}, 2999.0);
-    EXPECT_TRUE (strip.clipped (0));
-    strip.show ({}, 3001.0);
-    EXPECT_FALSE (strip.clipped (0)) << "two seconds after the clip";
+    EXPECT_NEAR (strip.heldInputDb (0), 0.0f, 1.0e-4f) << "the peak held";
+    strip.show ({}, 2600.0);
+    EXPECT_NEAR (strip.heldInputDb (0), strip.inputDb (0), 1.0e-4f) << "after 1.5 s the hold falls with the bar";
+    strip.show ({}, 60000.0);
+    EXPECT_TRUE (strip.clipped (0)) << "a clip stays until it is seen to";
     EXPECT_EQ (strip.inputDb (0), MeterStrip::floorDb);
+    strip.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       &strip, &strip, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    EXPECT_FALSE (strip.clipped (0)) << "a click clears it";
+    savePicture (renderComponent (strip), "meters-at-rest");
 }
