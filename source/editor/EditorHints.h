@@ -11,6 +11,7 @@ inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shif
 
 inline const char* const preEqTab = "Pre EQ: shapes what goes into the repeats (the dry is untouched)";
 inline const char* const postEqTab = "Post EQ: shapes the repeats";
+inline const char* const snap = "What a pitch stroke snaps to: every semitone, or the intervals of a set, counted from the dry pitch";
 inline const char* const stack = "Each repeat adds its pitch to the one before (a climbing or falling tail)";
 inline const char* const imager = "Imager: with HAAS off, WIDTH above 100 % widens even a mono source, and it still folds to mono cleanly";
 inline const char* const drive = "Harmonic saturation on the repeats";

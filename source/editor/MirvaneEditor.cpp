@@ -3,6 +3,7 @@
 #include "EditorHints.h"
 #include "UserSettings.h"
 #include "look/JuceCompat.h"
+#include "processor/PitchSnap.h"
 
 namespace
 {
@@ -103,6 +104,9 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     }
     addChildComponent (stackButton);
     stackButton.setTooltip (EditorHints::stack);
+    addChildComponent (snapButton);
+    snapButton.setTooltip (EditorHints::snap);
+    snapButton.onClick = [this] { snapMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&snapButton).withParentComponent (this)); };
 
     setPage (0);
 
@@ -145,6 +149,15 @@ MirvaneEditor::~MirvaneEditor()
     setLookAndFeel (nullptr);
 }
 
+juce::PopupMenu MirvaneEditor::snapMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Snap pitch to");
+    for (int set = 0; set < PitchSnap::setCount; ++set)
+        menu.addItem (PitchSnap::name (set), true, processorRef.pitchSnap() == set, [this, set] { processorRef.setPitchSnap (set); });
+    return menu;
+}
+
 // A preset always writes both channels, linked or not.
 void MirvaneEditor::applyPreset (int index)
 {
@@ -171,6 +184,7 @@ void MirvaneEditor::setPage (int newPage)
     for (auto& preset : presetButtons)
         preset.setVisible (page == 0);
     stackButton.setVisible (page == 1);
+    snapButton.setVisible (page == 1);
     linkShapeButton.setVisible (page < 2);
     eqOnButtons[0].setVisible (page == 2);
     eqOnButtons[1].setVisible (page == 3);
@@ -208,6 +222,7 @@ void MirvaneEditor::resized()
 
     const juce::Rectangle<int> sharedSwitch (tabs.getX(), tabs.getY(), 90, tabs.getHeight());
     stackButton.setBounds (sharedSwitch);
+    snapButton.setBounds (sharedSwitch.getRight() + 10, sharedSwitch.getY(), 170, sharedSwitch.getHeight());
     for (auto& toggle : eqOnButtons)
         toggle.setBounds (sharedSwitch);
     hintAreaEq = { tabs.getX() + 100, tabs.getY(), std::max (0, tabs.getWidth() - 100), tabs.getHeight() };

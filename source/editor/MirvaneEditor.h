@@ -96,6 +96,9 @@ public:
     std::array<LeftClickOnly<juce::ToggleButton>, 2> eqOnButtons;
     juce::TooltipWindow tooltipWindow { this, 700 };
     LeftClickOnly<juce::ToggleButton> linkShapeButton { "LINK L/R" }, stackButton { "STACK" };
+    // On the PITCH page: the set strokes snap to; a click opens the sets.
+    LeftClickOnly<juce::TextButton> snapButton;
+    juce::PopupMenu snapMenu();
     KnobPanel knobs;
     std::unique_ptr<ButtonAttachment> linkShapeAttachment, stackAttachment;
     std::array<std::unique_ptr<ButtonAttachment>, 2> eqOnAttachments;
@@ -129,6 +132,7 @@ private:
     juce::Rectangle<int> panelArea;
     CachedLayer background;  // the title, the panel and its dividers
     int lastMode = -1;
+    int shownSnap = -1;
     // Last, so it stops before anything it ticks goes.
     FrameTicker ticker { *this, [this] { tick(); } };
 

@@ -1,5 +1,7 @@
 #include "MirvaneEditor.h"
 
+#include "processor/PitchSnap.h"
+
 // What the window does every 16 ms without a gesture on the control itself. Each step acts on
 // a change only, so an idle tick costs next to nothing.
 namespace
@@ -19,6 +21,11 @@ void MirvaneEditor::tick()
         setAccent (accentForMode (mode));
     }
 
+    if (const int snap = processorRef.pitchSnap(); snap != shownSnap)
+    {
+        shownSnap = snap;
+        snapButton.setButtonText (juce::String ("SNAP: ") + PitchSnap::name (snap));
+    }
     knobs.followControls();
     copyShapesOnLink();
     processorRef.history.closeFollowUps();

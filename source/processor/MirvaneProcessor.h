@@ -87,6 +87,9 @@ public:
     // The drawn shapes. Channel -1 writes both channels, 0 or 1 one of them, anything else nothing.
     void setCurve (const float* values, int channel);
     void setPitch (const int* values, int channel);
+    // The set a PITCH stroke snaps to (PitchSnap::Set), kept with the drawing; the host hears of a change.
+    int pitchSnap() const { return snapSet.load(); }
+    void setPitchSnap (int set);
     LevelCurve getCurve (int channel) const;
     PitchSteps getPitch (int channel) const;
     // What the engine plays and the views show, with the "Link Shape" rule applied.
@@ -135,6 +138,11 @@ public:
     LevelFrameFifo levelFrames;
     // Input and output peaks and the ducker's reduction, for the meters.
     LevelMeters meters;
+
+private:
+    std::atomic<int> snapSet { 0 };
+
+public:
 
     std::atomic<float> levelCurves[2][curvePointCount] {};
     std::atomic<int> pitchSteps[2][pitchSlotCount] {};

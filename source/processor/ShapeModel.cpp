@@ -1,4 +1,5 @@
 #include "MirvaneProcessor.h"
+#include "PitchSnap.h"
 
 #include <cmath>
 
@@ -72,4 +73,11 @@ void MirvaneProcessor::shapesEdited (const juce::String& stepName, const ShapeSn
         return;
     history.recordShapes (stepName, before, after, answersParameter);
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void MirvaneProcessor::setPitchSnap (int set)
+{
+    const int valid = set >= 0 && set < PitchSnap::setCount ? set : PitchSnap::chromatic;
+    if (snapSet.exchange (valid) != valid)
+        updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }

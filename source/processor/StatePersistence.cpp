@@ -1,4 +1,5 @@
 #include "StatePersistence.h"
+#include "PitchSnap.h"
 
 #include "MirvaneProcessor.h"
 #include "StateBlock.h"
@@ -12,6 +13,7 @@ namespace
 {
 const juce::Identifier curveAttribute ("curve"), pitchAttribute ("pitch");
 const juce::Identifier curveRightAttribute ("curveR"), pitchRightAttribute ("pitchR");
+const juce::Identifier pitchSnapAttribute ("pitchSnap");
 const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
 juce::String formatCurve (const StoredCurves& curves, int channel)
@@ -146,6 +148,7 @@ std::unique_ptr<juce::XmlElement> MirvaneProcessor::soundXml()
     state.setProperty (pitchAttribute, formatPitch (pitchSteps, 0), nullptr);
     state.setProperty (curveRightAttribute, formatCurve (levelCurves, 1), nullptr);
     state.setProperty (pitchRightAttribute, formatPitch (pitchSteps, 1), nullptr);
+    state.setProperty (pitchSnapAttribute, PitchSnap::key (pitchSnap()), nullptr);
     return state.createXml();
 }
 
@@ -214,7 +217,7 @@ juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml, bool asGe
 
     loadShapes (xml);
 
-    for (const auto& attribute : { curveAttribute, curveRightAttribute, pitchAttribute, pitchRightAttribute })
+    for (const auto& attribute : { curveAttribute, curveRightAttribute, pitchAttribute, pitchRightAttribute, pitchSnapAttribute })
         state.removeProperty (attribute, nullptr);
 
     readValues (state);
@@ -283,6 +286,8 @@ void MirvaneProcessor::loadShapes (const juce::XmlElement& xml)
 
         setPitch (steps.data(), channel);
     }
+    // The snap set by its key; none, or one this version does not know, is every semitone.
+    snapSet.store (PitchSnap::fromKey (xml.getStringAttribute (pitchSnapAttribute).toRawUTF8()));
 }
 
 // A preset is a whole sound: a parameter it does not name takes its default, a drawing it lacks

@@ -2,6 +2,7 @@
 
 #include "RepeatGeometry.h"
 #include "engine/CurveReading.h"
+#include "processor/PitchSnap.h"
 
 #include <juce_core/juce_core.h>
 
@@ -53,7 +54,7 @@ void setCurvePoint (float* curve, const TapList& taps, int i, float v)
             drawCurveLine (curve, neighbour.position, curveValueAt (curve, neighbour.position), target.position, v);
 }
 
-void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v)
+void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v, int snapSet)
 {
     const int ia = taps.taps[(size_t) a].index;
     const int ib = taps.taps[(size_t) i].index;
@@ -66,6 +67,6 @@ void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linke
         if (tap.rightChain != chain || shapeChannel (tap, linked) != editChannel || tap.index < lo || tap.index > hi)
             continue;
         const float f = hi > lo ? (float) (tap.index - ia) / (float) (ib - ia) : 1.0f;
-        steps[tap.index] = juce::roundToInt (av + (v - av) * f);
+        steps[tap.index] = PitchSnap::snap (snapSet, juce::roundToInt (av + (v - av) * f));
     }
 }

@@ -15,6 +15,7 @@ void drawCurveLine (float* curve, double tA, float vA, double tB, float vB);
 void setCurvePoint (float* curve, const TapList& taps, int i, float v);
 
 // Sets the pitch steps of the repeats from repeat a (value av) to repeat i (value v) along a
-// straight line, rounded to whole semitones (halves to even). Only repeats of i's chain drawn
-// on `editChannel` are touched.
-void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v);
+// straight line, rounded to whole semitones (halves to even) and then to the nearest pitch of
+// the snap set (PitchSnap). Only repeats of i's chain drawn on `editChannel` are touched.
+void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v,
+                    int snapSet = 0);

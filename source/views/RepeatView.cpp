@@ -1,8 +1,10 @@
 #include "RepeatView.h"
 
 #include "RepeatEditing.h"
+#include "RepeatViewTexts.h"
 #include "engine/CurveReading.h"
 #include "processor/CurvePreset.h"
+#include "processor/PitchSnap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +163,7 @@ void RepeatView::mouseDown (const juce::MouseEvent& e)
         std::copy (std::begin (pitches[editChannel]), std::end (pitches[editChannel]), pitchSnapshot);
         int work[pitchSlotCount];
         std::copy (std::begin (pitchSnapshot), std::end (pitchSnapshot), work);
-        drawPitchLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v);
+        drawPitchLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v, processor.pitchSnap());
         processor.setPitch (work, writeChannel());
     }
     else
@@ -213,7 +215,7 @@ void RepeatView::drawPitchStroke (int i, float v, const int* base)
 {
     int work[pitchSlotCount];
     std::copy (base, base + pitchSlotCount, work);
-    drawPitchLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v);
+    drawPitchLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v, processor.pitchSnap());
     if (! lineDrag)
     {
         anchorValue = v;
@@ -274,7 +276,8 @@ void RepeatView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
         int work[pitchSlotCount];
         std::copy (std::begin (pitches[editChannel]), std::end (pitches[editChannel]), work);
         auto& semitones = work[(size_t) repeat.index];
-        semitones = juce::jlimit (minPitchStep, maxPitchStep, semitones + direction);
+        // One semitone a notch, or the snap set's next pitch.
+        semitones = PitchSnap::next (processor.pitchSnap(), semitones, direction);
         processor.setPitch (work, writeChannel());
     }
     else
@@ -301,6 +304,8 @@ juce::PopupMenu RepeatView::barMenu (int i)
     const juce::Component::SafePointer<RepeatView> view (this);
     const auto repeat = taps.taps[(size_t) i];
     const bool pitch = pitchMode;
+    if (pitch)
+        menu.addSectionHeader (RepeatViewTexts::named (stepOf (i)));
     menu.addItem (pitch ? "Enter pitch..." : "Enter level...", [view, i, pitch] {
         if (view != nullptr && i < view->taps.count && view->pitchMode == pitch)
             view->enterValue (i);

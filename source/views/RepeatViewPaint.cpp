@@ -1,4 +1,5 @@
 #include "RepeatView.h"
+#include "processor/PitchSnap.h"
 
 #include "ReadoutBubble.h"
 #include "RepeatViewTexts.h"
@@ -184,5 +185,8 @@ juce::String RepeatView::bubbleText() const
 {
     if (! hovering())
         return {};
-    return RepeatViewTexts::bubble (stepOf (hoverIndex), taps.taps[(size_t) hoverIndex].pitch, stacked);
+    // With a snap set the bubble names the interval the repeat plays at.
+    const int plays = taps.taps[(size_t) hoverIndex].pitch;
+    const auto text = RepeatViewTexts::bubble (stepOf (hoverIndex), plays, stacked);
+    return processor.pitchSnap() == PitchSnap::chromatic ? text : text + juce::String::fromUTF8 (" \xc2\xb7 ") + RepeatViewTexts::interval (plays);
 }

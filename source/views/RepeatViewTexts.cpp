@@ -56,4 +56,19 @@ juce::String bubble (int step, int plays, bool stacked)
         text << "  (" << (plays > 0 ? "+" : "") << plays << ")";
     return text;
 }
+juce::String interval (int s)
+{
+    static const char* const within[] = { "unison",      "minor second", "major second", "minor third",
+                                          "major third", "fourth",       "tritone",      "fifth",
+                                          "minor sixth", "major sixth",  "minor seventh", "major seventh" };
+    const int apart = std::abs (s), octaves = apart / 12, rest = apart % 12;
+    const juce::String span = octaves == 1 ? "octave" : "two octaves";
+    const juce::String name = octaves == 0 ? juce::String (within[rest]) : rest == 0 ? span : span + " + " + within[rest];
+    return s < 0 ? name + " down" : name;
+}
+
+juce::String named (int s)
+{
+    return semitones (s) + juce::String::fromUTF8 (" \xc2\xb7 ") + interval (s);
+}
 } // namespace RepeatViewTexts

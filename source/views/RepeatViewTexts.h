@@ -24,4 +24,9 @@ juce::String hover (const RepeatTap& tap, double timeMs, float level, const juce
 juce::String time (double ms);
 // The drawn step, and the stacked pitch in brackets when it differs.
 juce::String bubble (int step, int plays, bool stacked);
+// The interval a pitch stands at from the dry one: "fifth", "octave + major third", "fourth
+// down", "two octaves", "unison".
+juce::String interval (int semitones);
+// "+7 st · fifth".
+juce::String named (int semitones);
 } // namespace RepeatViewTexts

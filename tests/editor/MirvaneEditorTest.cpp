@@ -1,3 +1,4 @@
+#include "processor/PitchSnap.h"
 #include "AllocationCounter.h"
 #include "Pictures.h"
 #include "OnScreen.h"
@@ -422,6 +423,33 @@ TEST_F (MirvaneEditorFixture, DuckSaysHowMuchItTakesOff)
     for (int tick = 0; tick < 40; ++tick)
         e.knobs.showDucking (0.0f);
     EXPECT_EQ (e.knobs.duckLabel.getText(), "DUCK");
+}
+
+// On the PITCH page a button names the set strokes snap to and opens the sets; the choice is
+// the processor's, kept with the drawing.
+TEST_F (MirvaneEditorFixture, ThePitchPageSnapsToIntervals)
+{
+    auto& e = open();
+    EXPECT_FALSE (e.snapButton.isVisible()) << "LEVEL: no snap";
+    click (e.pageButtons[1]);
+    tick();
+    EXPECT_TRUE (e.snapButton.isVisible());
+    EXPECT_EQ (e.snapButton.getButtonText(), "SNAP: Chromatic");
+    const auto menu = e.snapMenu();
+    juce::StringArray offered;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSectionHeader)
+            offered.add (it.getItem().text);
+    EXPECT_EQ (offered.joinIntoString (", "), "Chromatic, Octaves, Octaves and fifths, Major triad, Minor triad, Major scale, Minor scale");
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Octaves and fifths")
+            it.getItem().action();
+    tick();
+    EXPECT_EQ (h.processor->pitchSnap(), PitchSnap::octavesAndFifths);
+    EXPECT_EQ (e.snapButton.getButtonText(), "SNAP: Octaves and fifths");
+    EXPECT_FALSE (e.snapButton.getBounds().intersects (e.stackButton.getBounds()));
+    EXPECT_FALSE (e.snapButton.getBounds().intersects (e.linkShapeButton.getBounds()));
+    savePicture (renderComponent (e), "editor-pitch-snapped");
 }
 
 // While LINK is on the right parameters follow the left, one host gesture per correction.

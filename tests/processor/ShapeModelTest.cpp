@@ -1,4 +1,5 @@
 #include "processor/MirvaneProcessor.h"
+#include "processor/PitchSnap.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +115,56 @@ TEST (ShapeModel, LinkShapeDecidesWhatTheRightChannelPlays)
     EXPECT_EQ (shapes.curve[0], natural);
     EXPECT_EQ (shapes.curve[1], flat);
     EXPECT_EQ (shapes.pitch[1], upOctave);
+}
+
+// The snap sets, counted from the dry pitch: the nearest pitch of a set (between two, the one
+// nearer the dry pitch) and the next one up or down, within two octaves.
+TEST (PitchSnapTest, NearestAndNextPitchOfEachSet)
+{
+    using namespace PitchSnap;
+    struct Case
+    {
+        int set, drawn, snapped, up, down;
+    };
+    const Case cases[] = {
+        { chromatic, 5, 5, 6, 4 },
+        { octaves, -7, -12, 0, -12 },
+        { octaves, 24, 24, 24, 12 },
+        { octavesAndFifths, 5, 7, 7, 0 },
+        { octavesAndFifths, -4, -5, 0, -5 },
+        { majorTriad, 2, 0, 4, 0 },
+        { minorTriad, 5, 3, 7, 3 },
+        { majorScale, 6, 5, 7, 5 },
+        { minorScale, 4, 3, 5, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (name (c.set)) + " " + juce::String (c.drawn));
+        EXPECT_EQ (snap (c.set, c.drawn), c.snapped);
+        EXPECT_EQ (next (c.set, c.drawn, 1), c.up);
+        EXPECT_EQ (next (c.set, c.drawn, -1), c.down);
+    }
+    EXPECT_EQ (fromKey ("fifths"), octavesAndFifths);
+    EXPECT_EQ (fromKey ("anything else"), chromatic);
+}
+
+// The snap set is kept with the drawing, in the state and in a sound; an old state without one,
+// or one naming a set this version does not know, snaps to every semitone.
+TEST (PitchSnapTest, KeptWithTheDrawing)
+{
+    MirvaneProcessor processor;
+    processor.setPitchSnap (PitchSnap::minorTriad);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    MirvaneProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (reopened.pitchSnap(), PitchSnap::minorTriad);
+    EXPECT_EQ (processor.soundXml()->getStringAttribute ("pitchSnap"), "minor-triad");
+
+    auto old = processor.stateXml();
+    old->removeAttribute ("pitchSnap");
+    juce::MemoryBlock oldState;
+    juce::AudioProcessor::copyXmlToBinary (*old, oldState);
+    reopened.setStateInformation (oldState.getData(), (int) oldState.getSize());
+    EXPECT_EQ (reopened.pitchSnap(), PitchSnap::chromatic);
 }

@@ -1,4 +1,5 @@
 #include "RepeatViewFixture.h"
+#include "processor/PitchSnap.h"
 
 #include "engine/CurveReading.h"
 #include "views/RepeatEditing.h"
@@ -194,4 +195,33 @@ TEST_F (RepeatViewGestures, LevelAndPitchCanBeTyped)
     EXPECT_EQ (h.processor->history.size(), accepted);
     h.processor->history.undo();
     EXPECT_EQ (pitchNow(), 7) << "one step undone";
+}
+
+// With a snap set, a stroke lands on the set's nearest pitch, the wheel steps through the set,
+// and the bubble and the bar menu name the interval.
+TEST_F (RepeatViewGestures, PitchSnapsToTheSetAndNamesTheInterval)
+{
+    setTiming (300.0f, 8, 300.0f, 8);
+    view.setPitchMode (true);
+    h.processor->setPitchSnap (PitchSnap::octavesAndFifths);
+    const int i = tapOf (0, 2);
+    click (pitchPoint (i, 5));
+    EXPECT_EQ (h.processor->getPitch (0)[2], 7) << "+5 drawn, the nearest fifth";
+    click (pitchPoint (tapOf (0, 1), 0));
+    click (pitchPoint (tapOf (0, 4), 15), shiftHeld);
+    const auto line = h.processor->getPitch (0);
+    EXPECT_EQ (std::vector<int> (line.begin() + 1, line.begin() + 5), (std::vector<int> { 0, 7, 12, 12 })) << "a line, snapped";
+
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 1.0f;
+    view.mouseWheelMove (mouseEventAt (view, pitchPoint (i, 0), {}), notch);
+    EXPECT_EQ (h.processor->getPitch (0)[2], 12) << "from a fifth, the wheel goes to the octave";
+
+    update();
+    moveTo (pitchPoint (i, 12));
+    EXPECT_EQ (view.bubbleText(), juce::String::fromUTF8 ("+12 st \xc2\xb7 octave"));
+    const auto menu = view.barMenu (i);
+    juce::PopupMenu::MenuItemIterator first (menu);
+    ASSERT_TRUE (first.next());
+    EXPECT_EQ (first.getItem().text, juce::String::fromUTF8 ("+12 st \xc2\xb7 octave"));
 }

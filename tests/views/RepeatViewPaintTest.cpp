@@ -181,6 +181,9 @@ TEST (RepeatViewTexts, ReadoutsAreWordForWord)
         { bubble (5, 9, false), "+5 st" },
         { channelSummary ("", { 375.0, 10, 10 }), " 10 x 375 ms" }, { channelSummary ("R", { 250.4, 5, 5 }), "R 5 x 250 ms" },
         { channelSummary ("L", { 666.7, 30, 64 }), "L 30 of 64 x 667 ms" },
+        { interval (7), "fifth" }, { interval (0), "unison" }, { interval (-5), "fourth down" },
+        { interval (19), "octave + fifth" }, { interval (24), "two octaves" }, { interval (-12), "octave down" },
+        { interval (1), "minor second" }, { named (7), juce::String::fromUTF8 ("+7 st \xc2\xb7 fifth") },
     };
     for (const auto& [actual, expected] : cases)
         EXPECT_EQ (actual, expected);
