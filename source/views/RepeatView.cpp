@@ -2,6 +2,7 @@
 
 #include "RepeatEditing.h"
 #include "RepeatViewTexts.h"
+#include "ShapeTools.h"
 #include "engine/CurveReading.h"
 #include "processor/CurvePreset.h"
 #include "processor/PitchSnap.h"
@@ -350,6 +351,7 @@ juce::PopupMenu RepeatView::barMenu (int i)
                 view->refresh();
             });
     }
+    addToolItems (menu, i);
     return menu;
 }
 

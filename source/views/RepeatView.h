@@ -35,9 +35,13 @@ public:
     void paint (juce::Graphics& g) override;
 
     // What a right-click on repeat `i` offers (it never draws): its level or pitch typed, that
-    // repeat back to the plain drawing, the whole page back to it, and on LEVEL the ready-made
-    // curves. Each is one undo step.
+    // repeat back to the plain drawing, the whole page back to it, on LEVEL the ready-made
+    // curves, and the shape tools (see RepeatViewTools.cpp). Each is one undo step.
     juce::PopupMenu barMenu (int i);
+    // A shape tool (ShapeTools::Tool) on the chain of repeat `i`, on its channel's drawing.
+    void applyTool (int i, int tool);
+    // This page's drawing of one channel copied over the other's.
+    void copyChannel (int from);
     // Opens the field over repeat `i` for its level in dB (LEVEL page) or its pitch step in
     // semitones (PITCH page); Return sets it as one undo step (see RepeatViewEntry.cpp).
     void enterValue (int i);
@@ -65,6 +69,9 @@ private:
     void drawPitchStroke (int i, float v, const int* base);
     void dragLevel (int i, float v);
     juce::String applyTypedValue (int i, bool pitch, const juce::String& text);
+    void addToolItems (juce::PopupMenu& menu, int i);
+
+    juce::Random random;  // for humanising
 
     void paintScale (juce::Graphics& g, const RepeatGeometry& geo) const;
     void paintBars (juce::Graphics& g, const RepeatGeometry& geo) const;

@@ -77,7 +77,7 @@ TEST_F (ControlsTest, RightClickNeverEdits)
     const auto barMenu = view.barMenu (0);
     for (juce::PopupMenu::MenuItemIterator it (barMenu); it.next();)
         offered.add (it.getItem().text);
-    EXPECT_EQ (offered.joinIntoString (", "), "Enter level..., Reset this repeat, Reset all levels, , Natural, Linear, Curve Down, Curve Up");
+    EXPECT_EQ (offered.joinIntoString (", "), "Enter level..., Reset this repeat, Reset all levels, , Natural, Linear, Curve Down, Curve Up, , Reverse, Shift earlier, Shift later, Humanise, Copy L to R, Copy R to L");
     offered.clear();
     const auto knobMenu = e.knobs.knobMenu (e.knobs.mixKnob);
     for (juce::PopupMenu::MenuItemIterator it (knobMenu); it.next();)

@@ -1,5 +1,6 @@
 #include "RepeatViewFixture.h"
 #include "processor/PitchSnap.h"
+#include "views/ShapeTools.h"
 
 #include "engine/CurveReading.h"
 #include "views/RepeatEditing.h"
@@ -224,4 +225,61 @@ TEST_F (RepeatViewGestures, PitchSnapsToTheSetAndNamesTheInterval)
     juce::PopupMenu::MenuItemIterator first (menu);
     ASSERT_TRUE (first.next());
     EXPECT_EQ (first.getItem().text, juce::String::fromUTF8 ("+12 st \xc2\xb7 octave"));
+}
+
+// The shape tools on a chain's drawing, each one undo step: reverse, shift and (on PITCH)
+// mirror; humanise moves levels by at most 1.5 dB; a channel's drawing copies to the other.
+TEST_F (RepeatViewGestures, ShapeToolsReshapeAChainInOneStep)
+{
+    setTiming (300.0f, 5, 300.0f, 5);
+    view.setPitchMode (true);
+    const int steps[] = { 0, 2, 4, 7, 12 };
+    for (int k = 0; k < 5; ++k)
+        click (pitchPoint (tapOf (0, k), steps[k]));
+    const auto pitchesNow = [&] { const auto p = h.processor->getPitch (0); return std::vector<int> (p.begin(), p.begin() + 5); };
+    ASSERT_EQ (pitchesNow(), (std::vector<int> { 0, 2, 4, 7, 12 }));
+    struct Case
+    {
+        int tool;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        { ShapeTools::reverse, { 12, 7, 4, 2, 0 } },
+        { ShapeTools::earlier, { 2, 4, 7, 12, 12 } },
+        { ShapeTools::later, { 0, 0, 2, 4, 7 } },
+        { ShapeTools::mirror, { 0, -2, -4, -7, -12 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (ShapeTools::name (c.tool));
+        view.applyTool (tapOf (0, 1), c.tool);
+        EXPECT_EQ (pitchesNow(), c.expected);
+        EXPECT_EQ (h.processor->history.undoName(), juce::String (ShapeTools::name (c.tool)).toLowerCase() + " pitches");
+        h.processor->history.undo();
+        update();
+        EXPECT_EQ (pitchesNow(), (std::vector<int> { 0, 2, 4, 7, 12 }));
+    }
+
+    view.setPitchMode (false);
+    update();
+    const auto levelsNow = [&] {
+        std::vector<float> levels;
+        for (int k = 0; k < 5; ++k)
+            levels.push_back (curveValueAt (h.processor->getCurve (0).data(), taps.taps[(size_t) tapOf (0, k)].position));
+        return levels;
+    };
+    const auto natural = levelsNow();
+    view.applyTool (tapOf (0, 0), ShapeTools::reverse);
+    const auto reversed = levelsNow();
+    for (int k = 0; k < 5; ++k)
+        EXPECT_NEAR (reversed[(size_t) k], natural[(size_t) (4 - k)], 1.0e-5f) << "repeat " << k;
+    view.applyTool (tapOf (0, 0), ShapeTools::humanise);
+    const auto humanised = levelsNow();
+    for (int k = 0; k < 5; ++k)
+        EXPECT_LE (std::abs (20.0f * std::log10 (humanised[(size_t) k] / reversed[(size_t) k])), 1.5001f) << "repeat " << k;
+
+    h.set ("linkShape", 0.0f);
+    update();
+    view.copyChannel (0);
+    EXPECT_EQ (h.processor->getCurve (1), h.processor->getCurve (0)) << "L to R";
 }
