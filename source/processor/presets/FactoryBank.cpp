@@ -154,8 +154,9 @@ std::vector<Preset> makeBank()
     bank.push_back (sound ("Echoes", "Whole Throw", "Whole-note echoes: one word or hit thrown far back.", synced (analog, d1, straight, 3, 36), fadeTo (-40)));
     bank.push_back (stopping (sound ("Echoes", "Slapback", "One short slap, as on a rockabilly vocal; it stops after two.", free (analog, 110, 2, 32),
                                      perRepeat ({ 1.0f, 0.35f }))));
+    // The same copy on both sides: with the sides apart, they cancel each other in mono.
     bank.push_back (stopping (sound ("Echoes", "Doubler", "A single copy 28 ms behind, to thicken a voice or guitar; it stops there.",
-                                     free (digital, 28, 1, 40, { { "linkTime", 0 }, { "timeR", 34 } }), perRepeat ({ 1.0f }))));
+                                     free (digital, 28, 1, 40), perRepeat ({ 1.0f }))));
     bank.push_back (sound ("Echoes", "Long Fade", "A long, even digital tail over ten seconds.", free (digital, 480, 22, 30), fadeTo (-45)));
 
     // Rhythm: gates and accents drawn repeat by repeat.
@@ -165,26 +166,29 @@ std::vector<Preset> makeBank()
                            perRepeat ({ 1, 0.25f, 0.8f, 0.18f, 0.55f, 0.12f, 0.3f, 0.06f, 0.1f, 0.008f })));
     bank.push_back (stopping (sound ("Rhythm", "Clave Echo", "Sixteenths drawn as a 3-3-4-2 clave from the note that starts it; it stops with the bar.",
                                      synced (digital, d16, straight, 12, 16), perRepeat ({ 0, 0, 1, 0, 0, 1, 0, 0, 0, 0.9f, 0, 0.8f }))));
-    bank.push_back (stopping (sound ("Rhythm", "Stutter Burst", "A burst of 32nd repeats with a gap, for fills; it stops after half a beat.",
-                                     synced (digital, d32, straight, 16, 30),
+    bank.push_back (stopping (sound ("Rhythm", "Stutter Burst", "A burst of 32nd repeats with a gap, for fills; it stops after two beats.",
+                                     synced (digital, d32, straight, 16, 22),
                                      perRepeat ({ 0.7f, 0.7f, 0.65f, 0.6f, 0.55f, 0.5f, 0.45f, 0.4f, 0, 0, 0, 0, 0.3f, 0.2f, 0.12f, 0.06f }))));
 
     // Swells: tails that grow before they fade.
     bank.push_back (sound ("Swells", "Rising Tail", "Dotted eighths that grow before they fall away.", synced (tape, d8, dotted, 14, 30, { { "color", 15 } }),
                            along ([] (float p) { return p < 0.6f ? 0.15f + 0.85f * p / 0.6f : std::pow (0.008f, (p - 0.6f) / 0.4f); })));
+    // Heard from its first repeat, it grows about 15 dB to its peak a third of the way along.
     bank.push_back (sound ("Swells", "Bloom", "A swell that opens an octave up, then fades.", synced (tape, d8, dotted, 14, 30, { { "color", 10 } }),
-                           along ([] (float p) { return std::sin (juce::MathConstants<float>::pi * std::pow (p, 0.6f)) * std::pow (0.1f, p) + 0.002f; }),
+                           along ([] (float p) { return p < 0.35f ? 0.18f + 0.82f * std::pow (p / 0.35f, 1.5f) : std::pow (0.008f, (p - 0.35f) / 0.65f); }),
                            steps ({ 0, 0, 0, 0, 0, 12, 12, 12, 12, 12, 12, 12, 12, 12 })));
     bank.push_back (stopping (sound ("Swells", "Reverse Swell", "Eighths that grow into the next bar and stop at their loudest, like a reversed tail.",
-                                     synced (digital, d8, straight, 12, 30), along ([] (float p) { return 0.04f + 0.66f * p * p * p; }))));
+                                     synced (digital, d8, straight, 12, 30), along ([] (float p) { return 0.04f + 0.5f * p * p * p; }))));
     bank.push_back (sound ("Swells", "Breathing", "A tail that swells and ebbs three times as it fades.", free (analog, 300, 20, 30),
                            along ([fade] (float p) { return fade (p) * (0.55f + 0.45f * std::cos (6.0f * juce::MathConstants<float>::pi * p)); })));
 
     // Space: ping-pong, spread and width.
     bank.push_back (sound ("Space", "Ping Pong Eighths", "Eighths bouncing left and right.", synced (digital, d8, straight, 10, 32, { { "pingPong", 1 } }),
                            fadeTo (-42)));
+    // Sixteenths from a note on the beat: the second, sixth, tenth and fourteenth fall on the
+    // off-beat eighths between the beats, and carry the accents.
     bank.push_back (sound ("Space", "Drawn Ping Pong", "Ping-pong with accents drawn on the off-beats.", synced (analog, d16, straight, 16, 16, { { "pingPong", 1 } }),
-                           perRepeat ({ 0.5f, 1, 0.35f, 0.85f, 0.3f, 0.7f, 0.22f, 0.55f, 0.16f, 0.4f, 0.1f, 0.25f, 0.05f, 0.12f, 0.02f, 0.008f })));
+                           perRepeat ({ 0.3f, 1, 0.28f, 0.22f, 0.2f, 0.75f, 0.17f, 0.14f, 0.12f, 0.5f, 0.09f, 0.07f, 0.05f, 0.25f, 0.02f, 0.008f })));
     bank.push_back (sound ("Space", "Split Dotted", "Dotted eighths on the left against dotted quarters on the right.",
                            synced (digital, d8, dotted, 10, 33, { { "linkTime", 0 }, { "divisionR", d4 }, { "linkFeedback", 0 }, { "repeatsR", 5 } }),
                            fadeTo (-42)));
@@ -193,7 +197,7 @@ std::vector<Preset> makeBank()
     bank.push_back (sound ("Space", "Mono Safe Wide", "Wide echoes that keep their level when the mix is summed to mono.",
                            synced (digital, d8, dotted, 9, 33, { { "width", 150 }, { "imager", 1 } }), fadeTo (-42)));
     bank.push_back (sound ("Space", "Short Room", "Short, wide early reflections: a room, not an echo.",
-                           free (digital, 45, 10, 28, { { "linkTime", 0 }, { "timeR", 62 }, { "width", 160 }, { "imager", 1 } }), fadeTo (-48)));
+                           free (digital, 45, 10, 28, { { "linkTime", 0 }, { "timeR", 62 } }), fadeTo (-48)));
     bank.push_back (sound ("Space", "Ducked Vocal", "Dotted quarters that wait while the voice sings.",
                            synced (tape, d4, dotted, 8, 32, { { "duck", 70 }, { "color", 20 } }) + band ("post", 1, highCut, 6000), fadeTo (-42)));
     bank.push_back (sound ("Space", "Ducked Lead", "Dotted eighths for a guitar or synth lead, ducked under the playing.",
@@ -221,10 +225,10 @@ std::vector<Preset> makeBank()
                            synced (tape, d4, dotted, 12, 38, { { "color", 10 }, { "drive", 40 } }) + band ("pre", 1, lowCut, 150), fadeTo (-42)));
     bank.push_back (sound ("Character", "Dark Dub", "A long dub tail that darkens and wears away as it repeats.",
                            synced (tape, d4, dotted, 20, 40, { { "color", 0 }, { "drive", 55 } }) + band ("pre", 1, lowCut, 180)
-                               + band ("post", 1, highCut, 2200),
+                               + band ("post", 1, highCut, 6000),
                            fadeTo (-45)));
     bank.push_back (sound ("Character", "Analog Throw", "Driven analog echoes that sag in pitch as they go.", synced (analog, d8, dotted, 16, 36, { { "drive", 55 } }),
-                           fadeTo (-42), steps ({ 0, 0, 0, 0, -1, -1, -2, -2, -3, -3, -4, -4, -5, -5, -6, -6 })));
+                           fadeTo (-42), steps ({ 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -2, -2, -2, -2 })));
     bank.push_back (sound ("Character", "Chorused Tail", "A tape tail whose wow detunes every repeat a few cents, like a chorus.",
                            free (tape, 190, 14, 36, { { "color", 25 }, { "width", 140 }, { "imager", 1 } }), fadeTo (-42)));
     bank.push_back (sound ("Character", "Telephone", "Eighths through a narrow, lo-fi phone band.",

@@ -62,6 +62,7 @@ double delayMs (const juce::XmlElement& sound, const char* requestedSide)
 struct Listening
 {
     double drumsLu = 0.0, pluckLu = 0.0, peakOverInputDb = 0.0, lastBelowLoudestDb = 0.0;
+    double repeatsCorrelation = 1.0;  // between the sides, of the repeats of a click in both
     double firstEchoMs[2] {};
     bool finite = true;
 };
@@ -135,6 +136,16 @@ Listening listen (const Preset& preset)
                 peak = std::max (peak, std::abs (response.getSample (c, i)));
         return peak;
     };
+    // The repeats' image: their correlation between the sides, the click itself left out.
+    double both = 0.0, left = 0.0, right = 0.0;
+    for (int i = clickAt + 48; i < response.getNumSamples(); ++i)
+    {
+        const double l = response.getSample (0, i), r = response.getSample (1, i);
+        both += l * r;
+        left += l * l;
+        right += r * r;
+    }
+    heard.repeatsCorrelation = left > 0.0 && right > 0.0 ? both / std::sqrt (left * right) : 1.0;
     const float loudest = peakBetween (0.0, lastMs + shortestMs);
     const float last = peakBetween (lastMs - 0.5 * shortestMs, lastMs + 0.5 * shortestMs);
     heard.lastBelowLoudestDb = juce::Decibels::gainToDecibels (last / loudest, -200.0f);
@@ -145,7 +156,9 @@ Listening listen (const Preset& preset)
 // The whole bank, one line each; every preset holds to the same bounds: its first echo on the
 // grid its sync and division promise, its loudness while the input plays within 2.5 LU of the
 // bank's median on both signals, its peak at most 1 dB above the input's, no sample that is not
-// a number, and a tail that fades at least 40 dB unless the preset says it stops by design.
+// a number, repeats that never stand in anti-phase between the sides (so that they keep their
+// level folded to mono), and a tail that fades at least 40 dB unless the preset says it stops by
+// design.
 TEST (FactoryBank, EveryPresetSoundsAsItsNameSays)
 {
     const auto& bank = factoryPresets();
@@ -160,19 +173,20 @@ TEST (FactoryBank, EveryPresetSoundsAsItsNameSays)
         return v[v.size() / 2];
     };
     const double drumsMedian = median (&Listening::drumsLu), pluckMedian = median (&Listening::pluckLu);
-    std::printf ("%-12s %-24s %8s %8s %7s %9s %9s %8s\n", "category", "name", "drums LU", "pluck LU", "peak dB", "echo ms", "grid ms", "tail dB");
+    std::printf ("%-12s %-24s %8s %8s %7s %9s %9s %8s %6s\n", "category", "name", "drums LU", "pluck LU", "peak dB", "echo ms", "grid ms", "tail dB", "corr");
     for (size_t i = 0; i < bank.size(); ++i)
     {
         const auto& p = bank[i];
         const auto& h = heard[i];
         const double grid = delayMs (p.sound, "L");
-        std::printf ("%-12s %-24s %8.1f %8.1f %7.1f %9.1f %9.1f %8.1f\n", p.category.toRawUTF8(), p.name.toRawUTF8(), h.drumsLu, h.pluckLu,
-                     h.peakOverInputDb, h.firstEchoMs[0], grid, h.lastBelowLoudestDb);
+        std::printf ("%-12s %-24s %8.1f %8.1f %7.1f %9.1f %9.1f %8.1f %6.2f\n", p.category.toRawUTF8(), p.name.toRawUTF8(), h.drumsLu, h.pluckLu,
+                     h.peakOverInputDb, h.firstEchoMs[0], grid, h.lastBelowLoudestDb, h.repeatsCorrelation);
         SCOPED_TRACE (p.name);
         EXPECT_TRUE (h.finite);
         EXPECT_NEAR (h.drumsLu, drumsMedian, 2.5);
         EXPECT_NEAR (h.pluckLu, pluckMedian, 2.5);
         EXPECT_LE (h.peakOverInputDb, 1.0);
+        EXPECT_GE (h.repeatsCorrelation, -0.1) << "repeats in anti-phase between the sides";
         const double spreadMs = 10.0 * setting (p.sound, "spread", 0.0);  // the sides' offset by design
         const double offGrid = std::min (std::abs (std::remainder (h.firstEchoMs[0], grid)), std::abs (std::remainder (h.firstEchoMs[1], grid)));
         EXPECT_LE (offGrid, 2.0 + spreadMs) << "first echoes at " << h.firstEchoMs[0] << " and " << h.firstEchoMs[1] << " ms, grid " << grid << " ms";
