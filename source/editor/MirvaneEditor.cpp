@@ -33,6 +33,7 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
       knobs (p, *this)
 {
     setLookAndFeel (&look);
+    look.tooltipArea = this;
     // Tab walks the knobs and switches of this window in reading order, and no further.
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     look.setColour (juce::ResizableWindow::backgroundColourId, Palette::background);

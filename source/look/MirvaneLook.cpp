@@ -159,3 +159,21 @@ void MirvaneLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, con
                                            bounds.getHeight() - getAlertWindowButtonHeight() - 20);
     textLayout.draw (g, textBounds.toFloat());
 }
+
+juce::Rectangle<int> MirvaneLook::getTooltipBounds (const juce::String& tipText, juce::Point<int> position, juce::Rectangle<int> parentArea)
+{
+    const auto byTheMouse = LookAndFeel_V4::getTooltipBounds (tipText, position, parentArea);
+    auto* under = tooltipArea != nullptr ? tooltipArea->getComponentAt (position) : nullptr;
+    if (under == nullptr || under == tooltipArea)
+        return byTheMouse;
+    constexpr int gap = 6;
+    const auto control = tooltipArea->getLocalArea (under->getParentComponent(), under->getBounds());
+    const int w = byTheMouse.getWidth(), h = byTheMouse.getHeight();
+    const juce::Rectangle<int> right (control.getRight() + gap, control.getCentreY() - h / 2, w, h);
+    const auto left = right.withX (control.getX() - gap - w);
+    const juce::Rectangle<int> below (control.getCentreX() - w / 2, control.getBottom() + gap, w, h);
+    for (const auto& place : std::initializer_list<juce::Rectangle<int>> { right, left, below })
+        if (parentArea.contains (place))
+            return place;
+    return byTheMouse;
+}

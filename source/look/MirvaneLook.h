@@ -37,6 +37,13 @@ public:
     void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                        juce::TextLayout& textLayout) override;
 
+    // A tooltip stands beside the control under the mouse (right of it, or left where there is
+    // no room), never over it, nor over the caption under a knob. `tooltipArea` is the window
+    // the tooltips are shown in, whose coordinates the framework hands over; without one, the
+    // framework's placement by the mouse.
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> position, juce::Rectangle<int> parentArea) override;
+    juce::Component* tooltipArea = nullptr;
+
     juce::Colour accent = Palette::accentTape;
 
 private:

@@ -217,6 +217,25 @@ TEST_F (MirvaneEditorFixture, TooltipsAndValueBubbles)
     }
     auto& knob = e.knobs.repeatsKnobs[0];
     EXPECT_EQ (knob.getTextFromValue (knob.getValue()), juce::String (juce::roundToInt (knob.getValue())) + " rep") << "the unit once";
+
+    // A tooltip stands beside the control it describes: over neither it nor its caption.
+    struct Described
+    {
+        const juce::Component& control;
+        const juce::Component* caption;
+    };
+    const Described described[] = { { e.knobs.mixKnob, &e.knobs.mixLabel }, { e.knobs.delayKnobs[0], &e.knobs.delayLabels[0] },
+                                    { e.knobs.syncLamp, nullptr }, { e.knobs.tempoDisplay, nullptr }, { e.titleButton, nullptr },
+                                    { e.knobs.widthKnob, &e.knobs.widthLabel } };
+    for (const auto& d : described)
+    {
+        const auto area = inWindow (d.control);
+        const auto tip = e.look.getTooltipBounds ("Stereo width of the repeats, mono to extra wide", area.getCentre(), e.getLocalBounds());
+        EXPECT_FALSE (tip.intersects (area)) << d.control.getName() << " at " << area.toString();
+        if (d.caption != nullptr)
+            EXPECT_FALSE (tip.intersects (inWindow (*d.caption))) << area.toString();
+        EXPECT_TRUE (e.getLocalBounds().contains (tip));
+    }
 }
 
 // A preset writes both channels even when their shapes are not linked.
