@@ -141,7 +141,7 @@ std::vector<Preset> makeBank()
     const auto fade = [] (float p) { return std::pow (0.008f, p); };  // -42 dB at the last repeat
     constexpr float d2 = 5, d1 = 6;
     std::vector<Preset> bank;
-    bank.reserve (37);
+    bank.reserve (38);
 
     // Echoes: the plain delay, free and in time.
     bank.push_back (sound ("Echoes", "Init", "The plain default sound: a place to start from.", {}, natural));
@@ -215,6 +215,10 @@ std::vector<Preset> makeBank()
                            along ([] (float p) { return 0.5f * std::pow (0.01f, p); }), steps ({ 0, 7, 7, 7, 3 })));
     bank.push_back (sound ("Pitch", "Fourths Fall", "Quarters falling a fourth at a time.", synced (digital, d4, straight, 5, 30, { { "stackPitch", 1 } }),
                            along ([] (float p) { return 0.5f * std::pow (0.01f, p); }), steps ({ 0, -5, -5, -5, -5 })));
+    auto ladder = sound ("Pitch", "Fifths Ladder", "Eighths climbing a fifth, then an octave, to two octaves up; drawn snapped to fifths.",
+                         synced (digital, d8, straight, 8, 30), stairs, steps ({ 0, 7, 12, 19, 24, 24, 24, 24 }));
+    ladder.sound.setAttribute ("pitchSnap", "fifths");
+    bank.push_back (std::move (ladder));
     bank.push_back (sound ("Pitch", "Octave Cascade", "Dotted eighths falling one octave, then two.", synced (analog, d8, dotted, 8, 36),
                            perRepeat ({ 1, 0.85f, 0.7f, 0.6f, 0.45f, 0.3f, 0.12f, 0.01f }), steps ({ 0, -12, -12, -24, -24, -24, -24, -24 })));
     bank.push_back (sound ("Pitch", "Shimmer Octaves", "Quarters rising an octave and two, a shimmer over the tail.", synced (tape, d4, straight, 10, 30),

@@ -1,3 +1,4 @@
+#include "processor/PitchSnap.h"
 #include "ProcessorHarness.h"
 #include "processor/presets/FactoryBank.h"
 #include "processor/presets/PresetFiles.h"
@@ -76,7 +77,8 @@ TEST (FactoryBank, IsATourOfTheInstrument)
         "Swells/Rising Tail", "Swells/Bloom", "Swells/Reverse Swell", "Swells/Breathing",
         "Space/Ping Pong Eighths", "Space/Drawn Ping Pong", "Space/Split Dotted", "Space/Wide Spread", "Space/Mono Safe Wide",
         "Space/Short Room", "Space/Ducked Vocal", "Space/Ducked Lead",
-        "Pitch/Semitone Stairs Up", "Pitch/Semitone Stairs Down", "Pitch/Fifths Climb", "Pitch/Fourths Fall", "Pitch/Octave Cascade",
+        "Pitch/Semitone Stairs Up", "Pitch/Semitone Stairs Down", "Pitch/Fifths Climb", "Pitch/Fourths Fall", "Pitch/Fifths Ladder",
+        "Pitch/Octave Cascade",
         "Pitch/Shimmer Octaves",
         "Character/Tape Dub", "Character/Dark Dub", "Character/Analog Throw", "Character/Chorused Tail", "Character/Telephone",
         "Character/Lo-Fi Tail",
@@ -97,6 +99,13 @@ TEST (FactoryBank, IsATourOfTheInstrument)
     EXPECT_EQ (categories.size(), 6u);
     EXPECT_GE (drawn, 8);
     EXPECT_GE (pitched, 8);
+
+    // The ladder is drawn snapped to fifths, and loads so.
+    MirvaneProcessor processor;
+    for (const auto& preset : factoryPresets())
+        if (preset.name == "Fifths Ladder")
+            ASSERT_EQ (processor.loadPreset (preset), "");
+    EXPECT_EQ (processor.pitchSnap(), PitchSnap::octavesAndFifths);
 }
 
 // Every factory sound through the real processor: finite, at most 3 dB above the input's peak,
