@@ -1,4 +1,4 @@
-# Sourced by the jalv checks: a JACK server of the check's own on the dummy backend (no sound
+# Sourced by the JACK checks (jalv, the Standalone): a JACK server of the check's own on the dummy backend (no sound
 # card), a temporary folder and home in $work, and a cleanup that stops the clients listed in
 # `clients` first, then the server, each waited for, so JACK's shared memory is let go cleanly.
 #   start_jack_server BUNDLE_FOLDER
@@ -33,4 +33,18 @@ start_jack_server () {
         cat "$work/jackd.log"
         exit 1
     fi
+}
+
+# Waits up to 30 s for PORT to appear on the server; without it the check fails with REASON and
+# the client's LOG_FILE.
+#   wait_for_port PORT REASON LOG_FILE
+wait_for_port () {
+    for _ in $(seq 1 120); do
+        jack_lsp 2>/dev/null | grep -qx "$1" && return 0
+        sleep 0.25
+    done
+    echo "FAILED: $2"
+    jack_lsp 2>&1 | head
+    cat "$3"
+    exit 1
 }

@@ -22,15 +22,7 @@ clients+=($!)
 jack_metro -n clicks -b 40 -D 10 -f 1000 > /dev/null 2>&1 &
 clients+=($!)
 
-for _ in $(seq 1 120); do
-    jack_lsp 2>/dev/null | grep -q '^mirvane:audio_in_1$' && break
-    sleep 0.25
-done
-if ! jack_lsp 2>/dev/null | grep -q '^mirvane:audio_in_1$'; then
-    echo "FAILED: jalv did not start Mirvane"
-    cat "$work/jalv.log"
-    exit 1
-fi
+wait_for_port mirvane:audio_in_1 "jalv did not start Mirvane" "$work/jalv.log"
 sleep 1  # the properties given on the command line reach the plug-in with its first cycles
 jack_connect clicks:40_bpm mirvane:audio_in_1
 timeout 20 jack_rec -f "$work/played.wav" -d 4 -b 16 mirvane:audio_out_1 clicks:40_bpm > /dev/null

@@ -15,16 +15,7 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
 
 "$app" > "$work/app.log" 2>&1 &
 clients+=($!)
-for _ in $(seq 1 120); do
-    jack_lsp 2>/dev/null | grep -q '^Mirvane:in_1$' && break
-    sleep 0.25
-done
-if ! jack_lsp 2>/dev/null | grep -q '^Mirvane:in_1$'; then
-    echo "FAILED: the Standalone did not join the JACK server"
-    jack_lsp 2>&1 | head
-    cat "$work/app.log"
-    exit 1
-fi
+wait_for_port Mirvane:in_1 "the Standalone did not join the JACK server" "$work/app.log"
 jack_metro -n clicks -b 40 -D 10 -f 1000 > /dev/null 2>&1 &
 clients+=($!)
 sleep 1
