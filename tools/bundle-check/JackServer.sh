@@ -1,6 +1,7 @@
-# Sourced by the JACK checks (jalv, the Standalone): a JACK server of the check's own on the dummy backend (no sound
-# card), a temporary folder and home in $work, and a cleanup that stops the clients listed in
-# `clients` first, then the server, each waited for, so JACK's shared memory is let go cleanly.
+# Sourced by the JACK checks (jalv, the Standalone): a JACK server of the check's own on the
+# dummy backend (no sound card), a temporary folder and home in $work, and a cleanup that stops
+# the clients listed in `clients` first, then the server, each waited for, so JACK's shared
+# memory is let go cleanly.
 #   start_jack_server BUNDLE_FOLDER
 work=$(mktemp -d)
 # One server name for every run: JACK keeps a few slots for servers in shared memory and frees a
