@@ -139,11 +139,6 @@ public:
     // Input and output peaks and the ducker's reduction, for the meters.
     LevelMeters meters;
 
-private:
-    std::atomic<int> snapSet { 0 };
-
-public:
-
     std::atomic<float> levelCurves[2][curvePointCount] {};
     std::atomic<int> pitchSteps[2][pitchSlotCount] {};
 
@@ -180,6 +175,7 @@ private:
     int preparedBlockSize = 0;
     float previousMix = -1.0f;  // below zero: no block played yet
     int transport = 2;
+    std::atomic<int> snapSet { 0 };  // see pitchSnap()
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirvaneProcessor)
 };
