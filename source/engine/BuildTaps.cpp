@@ -144,3 +144,18 @@ double DelayTiming::displaySpanMs() const
     const double halfDelay = 0.5 * (stereo ? std::min (left.delayMs, right.delayMs) : left.delayMs);
     return last + halfDelay;
 }
+
+void assignLanes (TapList& taps, const float* leftPan, const float* rightPan, const float* leftTone, const float* rightTone) noexcept
+{
+    const float* pans[2] = { leftPan, rightPan != nullptr ? rightPan : leftPan };
+    const float* tones[2] = { leftTone, rightTone != nullptr ? rightTone : leftTone };
+    for (int i = 0; i < taps.count; ++i)
+    {
+        auto& tap = taps.taps[(size_t) i];
+        // A ping-pong tail's repeats alternate between the drawings as they alternate sides.
+        const int channel = tap.outChannel;
+        const int slot = std::clamp (tap.index, 0, maxRepeatsPerChannel - 1);
+        tap.pan = pans[channel] != nullptr ? std::clamp (pans[channel][slot], 0.0f, 1.0f) : 0.0f;
+        tap.tone = tones[channel] != nullptr ? std::clamp (tones[channel][slot], -1.0f, 1.0f) : 0.0f;
+    }
+}

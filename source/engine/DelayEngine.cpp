@@ -1,5 +1,8 @@
 #include "DelayEngine.h"
 
+#include "RepeatPan.h"
+#include "RepeatTone.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -80,6 +83,7 @@ void DelayEngine::reset()
         heard.fill (false);
     previousPingPongInput = false;
     chainMemory = {};
+    toneMemory = {};
     chainColourMemory = {};
     pitchedMemory = {};
     pitchedColourMemory = {};
@@ -111,7 +115,7 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
         smoothedDelay = targetDelay;
         previousColour = colour;
         for (const auto& tap : taps)
-            rememberedLevels[slotOf (tap)] = tap.level;
+            rememberLanes (tap);
         firstBlock = false;
     }
 
@@ -132,6 +136,10 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
             chainColourMemory[slot] = {};
             pitchedMemory[slot] = {};
             pitchedColourMemory[slot] = {};
+            // A repeat that appears starts where it is drawn, from rest.
+            rememberedPans[slot] = tap.pan;
+            rememberedTones[slot] = tap.tone;
+            toneMemory[slot] = 0.0f;
         }
         active = true;
     }
@@ -336,7 +344,7 @@ void DelayEngine::prefetchTaps (const TapList& taps, int channels, int length) n
 // Returns true when the tap's output in this chunk is exact silence: its reads found nothing
 // since its segment restarted, so its filters are still at rest.
 bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* source, bool sourceSilent,
-                             float* wet, int length, int mode) noexcept
+                             float* const* wet, int start, int channels, int length, int mode) noexcept
 {
     float* output = tapOutputs.data() + (std::size_t) tapIndex * chunkSize;
     const auto line = (size_t) tap.lineChannel;
@@ -373,20 +381,84 @@ bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
         for (int m = 0; m < length; ++m)
             output[m] *= chunkGain[(size_t) m];
         if (! shifterSilent)
-            feedShifter (tap, length, mode, silent.ahead);
+            feedShifter (tap, channels, length, mode, silent.ahead);
         return outputSilent;
     }
 
     // Levels move linearly across the block, so a redrawn curve never clicks.
     const float startLevel = rememberedLevels[slotOf (tap)];
     const float levelChange = tap.level - startLevel;
+    if (! lanesMove (tap, channels))
+    {
+        float* own = wet[tap.outChannel] + start;
+        for (int m = 0; m < length; ++m)
+        {
+            const float y = output[m] * chunkGain[(size_t) m];
+            output[m] = y;
+            own[m] += y * (startLevel + levelChange * chunkRamp[(size_t) m]);
+        }
+        return outputSilent;
+    }
+
+    float* played = chunkPitched.data();
     for (int m = 0; m < length; ++m)
     {
-        const float y = output[m] * chunkGain[(size_t) m];
-        output[m] = y;
-        wet[m] += y * (startLevel + levelChange * chunkRamp[(size_t) m]);
+        output[m] *= chunkGain[(size_t) m];
+        played[m] = output[m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
     }
+    applyRepeatTone (tap, played, length);
+    float* sides[2] = { wet[tap.outChannel] + start, channels == 2 ? wet[1 - tap.outChannel] + start : nullptr };
+    addPanned (tap, played, length, sides);
     return outputSilent;
+}
+
+// Whether a repeat's pan or tone is off neutral, or was at the block's start: only then does
+// it take the longer way (so an undrawn lane costs nothing and plays exactly as before).
+bool DelayEngine::lanesMove (const RepeatTap& tap, int channels) const noexcept
+{
+    const auto slot = slotOf (tap);
+    const bool panned = channels == 2 && (tap.pan != 0.0f || rememberedPans[slot] != 0.0f);
+    return panned || ! isFlat (tap.tone) || ! isFlat (rememberedTones[slot]);
+}
+
+void DelayEngine::applyRepeatTone (const RepeatTap& tap, float* samples, int length) noexcept
+{
+    const auto slot = slotOf (tap);
+    if (isFlat (tap.tone) && isFlat (rememberedTones[slot]))
+    {
+        toneMemory[slot] = 0.0f;
+        return;
+    }
+    const double pitchRatio = std::exp2 (tap.pitch / 12.0);
+    applyTone (samples, length, toneMemory[slot], toneSetting (rememberedTones[slot], rate, pitchRatio),
+               toneSetting (tap.tone, rate, pitchRatio), chunkRamp.data());
+}
+
+// Adds `heard` to the repeat's own side and, panned, to the other (`sides[1]`, null on a mono
+// bus), the gains gliding across the block from where they were.
+void DelayEngine::addPanned (const RepeatTap& tap, const float* heard, int length, float* const* sides) noexcept
+{
+    const auto from = panGains (rememberedPans[slotOf (tap)]), to = panGains (tap.pan);
+    if (sides[1] == nullptr || (from.other == 0.0f && to.other == 0.0f))
+    {
+        for (int m = 0; m < length; ++m)
+            sides[0][m] += heard[m];
+        return;
+    }
+    for (int m = 0; m < length; ++m)
+    {
+        const float r = chunkRamp[(size_t) m];
+        sides[0][m] += heard[m] * (from.own + (to.own - from.own) * r);
+        sides[1][m] += heard[m] * (from.other + (to.other - from.other) * r);
+    }
+}
+
+void DelayEngine::rememberLanes (const RepeatTap& tap) noexcept
+{
+    const auto slot = slotOf (tap);
+    rememberedLevels[slot] = tap.level;
+    rememberedPans[slot] = tap.pan;
+    rememberedTones[slot] = tap.tone;
 }
 
 // A pitched repeat reads its segment a second time, one shifter latency more recently than its
@@ -429,18 +501,31 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
     }
 }
 
-void DelayEngine::feedShifter (const RepeatTap& tap, int length, int mode, bool silentRead) noexcept
+void DelayEngine::feedShifter (const RepeatTap& tap, int channels, int length, int mode, bool silentRead) noexcept
 {
     const float startLevel = rememberedLevels[slotOf (tap)];
     const float levelChange = tap.level - startLevel;
+    const bool lanes = lanesMove (tap, channels);
+    // A panned repeat feeds both channels of its pitch's shifter, which shifts each on its own.
+    const bool panned = lanes && channels == 2 && (tap.pan != 0.0f || rememberedPans[slotOf (tap)] != 0.0f);
+    const int otherChannel = 1 - tap.outChannel;
     if (tap.index > 0)
     {
-        float* sum = pitchFeeds.gather (tap.pitch, tap.outChannel, length);
+        float* sides[2] = { pitchFeeds.gather (tap.pitch, tap.outChannel, length),
+                            panned ? pitchFeeds.gather (tap.pitch, otherChannel, length) : nullptr };
         if (silentRead)
             return;
         readTapAhead (tap, length);
+        if (! lanes)
+        {
+            for (int m = 0; m < length; ++m)
+                sides[0][m] += chunkReads[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
+            return;
+        }
         for (int m = 0; m < length; ++m)
-            sum[m] += chunkReads[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
+            chunkReads[(size_t) m] *= startLevel + levelChange * chunkRamp[(size_t) m];
+        applyRepeatTone (tap, chunkReads.data(), length);
+        addPanned (tap, chunkReads.data(), length, sides);
         return;
     }
 
@@ -454,8 +539,17 @@ void DelayEngine::feedShifter (const RepeatTap& tap, int length, int mode, bool 
                                     tap.index, mode, chunkColours(), *activeProfile, colourProfile);
 
     float* shifterInput = shifterBank.input (tap.pitch, tap.outChannel);
+    if (! lanes)
+    {
+        for (int m = 0; m < length; ++m)
+            shifterInput[m] += pitched[m] * chunkGain[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
+        return;
+    }
     for (int m = 0; m < length; ++m)
-        shifterInput[m] += pitched[m] * chunkGain[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
+        pitched[m] *= chunkGain[(size_t) m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
+    applyRepeatTone (tap, pitched, length);
+    float* sides[2] = { shifterInput, panned ? shifterBank.input (tap.pitch, otherChannel) : nullptr };
+    addPanned (tap, pitched, length, sides);
 }
 
 void DelayEngine::render (const float* const* input, float* const* wet, int channels, int numSamples, int mode,
@@ -490,7 +584,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
                                   : pingPongInput   ? chunkMono.data()
                                                     : input[tap.inChannel] + start;
             const bool sourceSilent = tap.previous >= 0 && silentOutputs[(size_t) tap.previous];
-            silentOutputs[(size_t) i] = renderTap (i, tap, source, sourceSilent, wet[tap.outChannel] + start, length, mode);
+            silentOutputs[(size_t) i] = renderTap (i, tap, source, sourceSilent, wet, start, channels, length, mode);
         }
         pitchFeeds.deliver (shifterBank, length, mode, chunkColours(), chunkGain.data(), *activeProfile, colourProfile);
         shifterBank.renderChunk (wet, channels, start, length);
@@ -499,7 +593,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
     softLimit (wet, channels, numSamples);
 
     for (const auto& tap : taps)
-        rememberedLevels[slotOf (tap)] = tap.level;
+        rememberLanes (tap);
     previousColour = targetColour;
 }
 

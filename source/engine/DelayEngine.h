@@ -12,7 +12,7 @@
 #include <vector>
 
 // Renders the repeats: every repeat is a tap on a segment of its own, fed by the repeat before
-// it, so each one's level and pitch can be set on its own without any feedback loop.
+// it, so each one's level, pitch, pan and tone can be set on its own without any feedback loop.
 class DelayEngine
 {
 public:
@@ -51,11 +51,16 @@ private:
     void writeTap (const RepeatTap& tap, const float* source, int length) noexcept;
     void prepareChunk (const float* const* input, int channels, int start, int length, int blockLength,
                        bool monoInput) noexcept;
-    bool renderTap (int tapIndex, const RepeatTap& tap, const float* source, bool sourceSilent, float* wet,
-                    int length, int mode) noexcept;
+    bool renderTap (int tapIndex, const RepeatTap& tap, const float* source, bool sourceSilent, float* const* wet,
+                    int start, int channels, int length, int mode) noexcept;
     void readTap (const RepeatTap& tap, const float* source, int length) noexcept;
     void readTapAhead (const RepeatTap& tap, int length) noexcept;
-    void feedShifter (const RepeatTap& tap, int length, int mode, bool silentRead) noexcept;
+    void feedShifter (const RepeatTap& tap, int channels, int length, int mode, bool silentRead) noexcept;
+    // A repeat's pan and tone (see RepeatPan.h, RepeatTone.h), on what it adds to the mix.
+    bool lanesMove (const RepeatTap& tap, int channels) const noexcept;
+    void applyRepeatTone (const RepeatTap& tap, float* samples, int length) noexcept;
+    void addPanned (const RepeatTap& tap, const float* heard, int length, float* const* sides) noexcept;
+    void rememberLanes (const RepeatTap& tap) noexcept;
     const float* chunkColours() const noexcept { return colourActive ? chunkColour.data() : nullptr; }
     // Per-repeat state belongs to what a repeat is, its line and segment, not to where it sits
     // in this block's list: a repeat count changing on one side never moves the other's.
@@ -84,7 +89,11 @@ private:
 
     std::array<double, numChannels> smoothedDelay {};
     std::array<double, numChannels> targetDelay {};
+    // What each repeat played at the end of the last block, for the glides to start from.
     std::array<float, numChannels * numSegments> rememberedLevels {};
+    std::array<float, numChannels * numSegments> rememberedPans {};
+    std::array<float, numChannels * numSegments> rememberedTones {};
+    std::array<float, numChannels * numSegments> toneMemory {};
     float previousColour = 0.0f;
     float targetColour = 0.0f;
     bool colourActive = false;

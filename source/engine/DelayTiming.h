@@ -37,6 +37,10 @@ struct DelayTiming
     }
 };
 
+// Gives every repeat the pan and tone drawn for its place in its chain on its channel (64 values
+// a channel, left then right); a null right lane uses the left one, a null lane leaves them neutral.
+void assignLanes (TapList& taps, const float* leftPan, const float* rightPan, const float* leftTone, const float* rightTone) noexcept;
+
 // The timing controls as plain values, read once per block (or per editor tick).
 struct TimingSettings
 {

@@ -3,7 +3,7 @@
 #include <array>
 
 // One heard repeat: where it sounds, which segment of which delay line holds it, which
-// repeat feeds it, and the level and pitch the drawing gives it.
+// repeat feeds it, and the level, pitch, pan and tone the drawing gives it.
 struct RepeatTap
 {
     int outChannel = 0;
@@ -19,6 +19,8 @@ struct RepeatTap
     float position = 0.0f;
     float level = 0.0f;
     int pitch = 0;
+    float pan = 0.0f;   // see RepeatPan.h: 0 on its own side
+    float tone = 0.0f;  // see RepeatTone.h: 0 flat
     float spreadOffsetMs = 0.0f;
     float spreadDeltaMs = 0.0f;
 };

@@ -143,8 +143,9 @@ void MirvaneProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start
     preEq.process (repeatInput.getArrayOfWritePointers(), channels, numSamples, getEqBands (0), isOn (params.eqOn[0]));
     analyserInput.push (repeatInput.getArrayOfReadPointers(), channels, numSamples);
 
-    const auto taps = timing.buildTaps (shapes.curve[0].data(), shapes.curve[1].data(),
-                                        shapes.pitch[0].data(), shapes.pitch[1].data(), isOn (params.stackPitch));
+    auto taps = timing.buildTaps (shapes.curve[0].data(), shapes.curve[1].data(), shapes.pitch[0].data(),
+                                  shapes.pitch[1].data(), isOn (params.stackPitch));
+    assignLanes (taps, shapes.pan[0].data(), shapes.pan[1].data(), shapes.tone[0].data(), shapes.tone[1].data());
     engine.render (repeatInput.getArrayOfReadPointers(), wet.getArrayOfWritePointers(), channels, numSamples,
                    choiceIndex (params.mode), timing.left.delayMs * samplesPerMs, timing.right.delayMs * samplesPerMs,
                    taps, params.color->load() / 100.0f);

@@ -10,6 +10,9 @@ constexpr int maxPitchStep = 24;
 
 using LevelCurve = std::array<float, curvePointCount>;
 using PitchSteps = std::array<int, pitchSlotCount>;
+// A pan or tone for each repeat of a chain, indexed like the pitch steps: pan 0 (its own side)
+// to 1 (the other side), tone -1 (dark) to +1 (thin); 0 is neutral in both.
+using LaneValues = std::array<float, pitchSlotCount>;
 
 // The level curves the editor offers ready-made; the values are part of saved projects' sound.
 enum class CurvePreset

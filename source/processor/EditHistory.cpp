@@ -274,6 +274,8 @@ void EditHistory::apply (const EditStep& step, bool forward)
         {
             processor.setCurve (shapes.curve[c].data(), c);
             processor.setPitch (shapes.pitch[c].data(), c);
+            processor.setPan (shapes.pan[c].data(), c);
+            processor.setTone (shapes.tone[c].data(), c);
         }
     }
     if (step.selectionBefore.has_value())

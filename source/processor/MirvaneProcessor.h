@@ -87,6 +87,9 @@ public:
     // The drawn shapes. Channel -1 writes both channels, 0 or 1 one of them, anything else nothing.
     void setCurve (const float* values, int channel);
     void setPitch (const int* values, int channel);
+    // Pans (0..1 from the repeat's own side) and tones (-1 dark .. +1 thin), one a repeat.
+    void setPan (const float* values, int channel);
+    void setTone (const float* values, int channel);
     // The set a PITCH stroke snaps to (PitchSnap::Set), kept with the drawing; the host hears of a change.
     int pitchSnap() const { return snapSet.load(); }
     void setPitchSnap (int set);
@@ -141,6 +144,8 @@ public:
 
     std::atomic<float> levelCurves[2][curvePointCount] {};
     std::atomic<int> pitchSteps[2][pitchSlotCount] {};
+    StoredLanes panLanes {};
+    StoredLanes toneLanes {};
 
     // Transport as the display feed sees it: 0 stopped, 1 playing, 2 no play head.
     int transportState() const { return transport; }
@@ -150,6 +155,8 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     void cacheParameterPointers();
     void loadShapes (const juce::XmlElement& xml);
+    // Stores a lane's values, each clamped to lowest..1 (a non-number as 0).
+    static void setLane (StoredLanes& lanes, const float* values, int channel, float lowest);
     // With `asGestures`, every parameter the load moves is wrapped in a gesture for the host.
     juce::String loadSound (const juce::XmlElement& xml, bool asGestures = false);
     // A preset's or a slot's sound with what it lacks filled in: a parameter it does not name

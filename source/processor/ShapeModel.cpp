@@ -39,6 +39,24 @@ void MirvaneProcessor::setPitch (const int* values, int channel)
                 pitchSteps[c][i].exchange (juce::jlimit (minPitchStep, maxPitchStep, values[i]));
 }
 
+void MirvaneProcessor::setLane (StoredLanes& lanes, const float* values, int channel, float lowest)
+{
+    for (int c = 0; c < 2; ++c)
+        if (writesChannel (channel, c))
+            for (int i = 0; i < pitchSlotCount; ++i)
+                lanes[c][i].exchange (std::isnan (values[i]) ? 0.0f : juce::jlimit (lowest, 1.0f, values[i]));
+}
+
+void MirvaneProcessor::setPan (const float* values, int channel)
+{
+    setLane (panLanes, values, channel, 0.0f);
+}
+
+void MirvaneProcessor::setTone (const float* values, int channel)
+{
+    setLane (toneLanes, values, channel, -1.0f);
+}
+
 LevelCurve MirvaneProcessor::getCurve (int channel) const
 {
     LevelCurve curve {};
@@ -57,12 +75,12 @@ PitchSteps MirvaneProcessor::getPitch (int channel) const
 
 ShapeSnapshot MirvaneProcessor::linkedShapes() const
 {
-    return readLinkedShapes (levelCurves, pitchSteps, isOn (params.linkShape));
+    return readLinkedShapes (levelCurves, pitchSteps, panLanes, toneLanes, isOn (params.linkShape));
 }
 
 ShapeSnapshot MirvaneProcessor::storedShapes() const
 {
-    return readLinkedShapes (levelCurves, pitchSteps, false);
+    return readLinkedShapes (levelCurves, pitchSteps, panLanes, toneLanes, false);
 }
 
 void MirvaneProcessor::shapesEdited (const juce::String& stepName, const ShapeSnapshot& before, int answersParameter)

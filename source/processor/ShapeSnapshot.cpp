@@ -1,6 +1,7 @@
 #include "ShapeSnapshot.h"
 
-ShapeSnapshot readLinkedShapes (const StoredCurves& curves, const StoredPitches& pitches, bool linked) noexcept
+ShapeSnapshot readLinkedShapes (const StoredCurves& curves, const StoredPitches& pitches, const StoredLanes& pans,
+                                const StoredLanes& tones, bool linked) noexcept
 {
     ShapeSnapshot snapshot;
 
@@ -10,7 +11,11 @@ ShapeSnapshot readLinkedShapes (const StoredCurves& curves, const StoredPitches&
         for (int i = 0; i < curvePointCount; ++i)
             snapshot.curve[channel][(std::size_t) i] = curves[source][i].load();
         for (int i = 0; i < pitchSlotCount; ++i)
+        {
             snapshot.pitch[channel][(std::size_t) i] = pitches[source][i].load();
+            snapshot.pan[channel][(std::size_t) i] = pans[source][i].load();
+            snapshot.tone[channel][(std::size_t) i] = tones[source][i].load();
+        }
     }
 
     return snapshot;

@@ -11,11 +11,14 @@ struct ShapeSnapshot
 {
     LevelCurve curve[2] {};
     PitchSteps pitch[2] {};
+    LaneValues pan[2] {};
+    LaneValues tone[2] {};
 };
 
 inline bool operator== (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcept
 {
-    return a.curve[0] == b.curve[0] && a.curve[1] == b.curve[1] && a.pitch[0] == b.pitch[0] && a.pitch[1] == b.pitch[1];
+    return a.curve[0] == b.curve[0] && a.curve[1] == b.curve[1] && a.pitch[0] == b.pitch[0] && a.pitch[1] == b.pitch[1]
+        && a.pan[0] == b.pan[0] && a.pan[1] == b.pan[1] && a.tone[0] == b.tone[0] && a.tone[1] == b.tone[1];
 }
 
 inline bool operator!= (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcept
@@ -23,8 +26,9 @@ inline bool operator!= (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcept
     return ! (a == b);
 }
 
-// Whether two drawings are the same as a saved state holds them: its curve points have five
-// decimals, so a drawing read back from one differs from the one written by less than that.
+// Whether two drawings are the same as a saved state holds them: its curve points, pans and
+// tones have five decimals, so a drawing read back from one differs from the one written by
+// less than that.
 inline bool sameAsSaved (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcept
 {
     constexpr float savedPrecision = 1.0e-5f;
@@ -35,11 +39,17 @@ inline bool sameAsSaved (const ShapeSnapshot& a, const ShapeSnapshot& b) noexcep
         for (int i = 0; i < curvePointCount; ++i)
             if (std::abs (a.curve[channel][(size_t) i] - b.curve[channel][(size_t) i]) > savedPrecision)
                 return false;
+        for (int i = 0; i < pitchSlotCount; ++i)
+            if (std::abs (a.pan[channel][(size_t) i] - b.pan[channel][(size_t) i]) > savedPrecision
+                || std::abs (a.tone[channel][(size_t) i] - b.tone[channel][(size_t) i]) > savedPrecision)
+                return false;
     }
     return true;
 }
 
 using StoredCurves = std::atomic<float>[2][curvePointCount];
 using StoredPitches = std::atomic<int>[2][pitchSlotCount];
+using StoredLanes = std::atomic<float>[2][pitchSlotCount];
 
-ShapeSnapshot readLinkedShapes (const StoredCurves& curves, const StoredPitches& pitches, bool linked) noexcept;
+ShapeSnapshot readLinkedShapes (const StoredCurves& curves, const StoredPitches& pitches, const StoredLanes& pans,
+                                const StoredLanes& tones, bool linked) noexcept;

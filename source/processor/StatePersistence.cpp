@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 namespace
 {
 const juce::Identifier curveAttribute ("curve"), pitchAttribute ("pitch");
 const juce::Identifier curveRightAttribute ("curveR"), pitchRightAttribute ("pitchR");
 const juce::Identifier pitchSnapAttribute ("pitchSnap");
+const juce::Identifier panAttribute ("pan"), panRightAttribute ("panR");
+const juce::Identifier toneAttribute ("tone"), toneRightAttribute ("toneR");
 const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
 juce::String formatCurve (const StoredCurves& curves, int channel)
@@ -34,6 +37,18 @@ juce::String formatPitch (const StoredPitches& pitches, int channel)
     for (int i = 0; i < pitchSlotCount; ++i)
         steps.add (juce::String (pitches[channel][i].load()));
     return steps.joinIntoString (",");
+}
+
+juce::String formatLane (const StoredLanes& lanes, int channel)
+{
+    juce::StringArray values;
+    char text[32];
+    for (int i = 0; i < pitchSlotCount; ++i)
+    {
+        std::snprintf (text, sizeof (text), "%.5f", (double) lanes[channel][i].load());
+        values.add (text);
+    }
+    return values.joinIntoString (",");
 }
 
 // Every comma starts a new piece, so ",," holds three empty pieces; an empty text holds none.
@@ -58,6 +73,14 @@ int readPitchStep (const juce::String& piece)
 {
     const long value = std::strtol (piece.toRawUTF8(), nullptr, 10);
     return (int) juce::jlimit ((long) minPitchStep - 1, (long) maxPitchStep + 1, value);
+}
+
+LaneValues readLane (const StoredLanes& lanes, int channel)
+{
+    LaneValues values {};
+    for (int i = 0; i < pitchSlotCount; ++i)
+        values[(std::size_t) i] = lanes[channel][i].load();
+    return values;
 }
 
 juce::ValueTree findParam (const juce::ValueTree& state, const juce::String& id)
@@ -149,6 +172,10 @@ std::unique_ptr<juce::XmlElement> MirvaneProcessor::soundXml()
     state.setProperty (curveRightAttribute, formatCurve (levelCurves, 1), nullptr);
     state.setProperty (pitchRightAttribute, formatPitch (pitchSteps, 1), nullptr);
     state.setProperty (pitchSnapAttribute, PitchSnap::key (pitchSnap()), nullptr);
+    state.setProperty (panAttribute, formatLane (panLanes, 0), nullptr);
+    state.setProperty (panRightAttribute, formatLane (panLanes, 1), nullptr);
+    state.setProperty (toneAttribute, formatLane (toneLanes, 0), nullptr);
+    state.setProperty (toneRightAttribute, formatLane (toneLanes, 1), nullptr);
     return state.createXml();
 }
 
@@ -217,7 +244,8 @@ juce::String MirvaneProcessor::loadSound (const juce::XmlElement& xml, bool asGe
 
     loadShapes (xml);
 
-    for (const auto& attribute : { curveAttribute, curveRightAttribute, pitchAttribute, pitchRightAttribute, pitchSnapAttribute })
+    for (const auto& attribute : { curveAttribute, curveRightAttribute, pitchAttribute, pitchRightAttribute, pitchSnapAttribute,
+                                   panAttribute, panRightAttribute, toneAttribute, toneRightAttribute })
         state.removeProperty (attribute, nullptr);
 
     readValues (state);
@@ -286,6 +314,25 @@ void MirvaneProcessor::loadShapes (const juce::XmlElement& xml)
 
         setPitch (steps.data(), channel);
     }
+    // Pan and tone as pitch: absent (a state from before they could be drawn) or damaged, the
+    // left lane is neutral and the right one copies it.
+    const std::tuple<const juce::Identifier*, int, bool> lanes[] = { { &panAttribute, 0, true }, { &panRightAttribute, 1, true },
+                                                                     { &toneAttribute, 0, false }, { &toneRightAttribute, 1, false } };
+    for (const auto& [attribute, channel, pan] : lanes)
+    {
+        const auto pieces = splitList (xml.getStringAttribute (*attribute));
+        LaneValues values {};
+        if (pieces.size() == pitchSlotCount)
+            for (int i = 0; i < pitchSlotCount; ++i)
+                values[(std::size_t) i] = (float) NumberText::readOr (pieces[i], 0.0);
+        else if (channel == 1)
+            values = readLane (pan ? panLanes : toneLanes, 0);
+        if (pan)
+            setPan (values.data(), channel);
+        else
+            setTone (values.data(), channel);
+    }
+
     // The snap set by its key; none, or one this version does not know, is every semitone.
     snapSet.store (PitchSnap::fromKey (xml.getStringAttribute (pitchSnapAttribute).toRawUTF8()));
 }

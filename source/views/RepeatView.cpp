@@ -67,7 +67,7 @@ void RepeatView::refresh()
     const auto fresh = processor.computeTiming();
     const bool nowLinked = isOn (processor.params.linkShape);
     const bool nowStacked = isOn (processor.params.stackPitch);
-    const auto shapes = readLinkedShapes (processor.levelCurves, processor.pitchSteps, nowLinked);
+    const auto shapes = readLinkedShapes (processor.levelCurves, processor.pitchSteps, processor.panLanes, processor.toneLanes, nowLinked);
 
     const bool unchanged = taps.count > 0 && nowLinked == linked && nowStacked == stacked && sameTiming (fresh, timing)
                         && sameValues (curves[0], shapes.curve[0]) && sameValues (curves[1], shapes.curve[1])

@@ -260,3 +260,49 @@ TEST (StateBlock, Utf8Validation)
     EXPECT_FALSE (isWellFormedUtf8 ("ab\xe2\x82\xac", 4));
     EXPECT_TRUE (isWellFormedUtf8 ("ab\0\xff", 4));
 }
+
+TEST (StatePersistence, PanAndToneLanesLoadLikePitch)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String attributes;
+        float panLeft, panRight, toneLeft, toneRight;  // repeat 10 of each lane afterwards
+    };
+    const Case cases[] = {
+        { "absent: an older state plays neutral", "", 0.0f, 0.0f, 0.0f, 0.0f },
+        { "both sides", "pan=\"" + repeated ("0.25", 64) + "\" panR=\"" + repeated ("0.75", 64) + "\" tone=\""
+                            + repeated ("-0.5", 64) + "\" toneR=\"" + repeated ("0.5", 64) + "\"",
+          0.25f, 0.75f, -0.5f, 0.5f },
+        { "left only: the right copies it", "pan=\"" + repeated ("0.25", 64) + "\" tone=\"" + repeated ("-0.5", 64) + "\"",
+          0.25f, 0.25f, -0.5f, -0.5f },
+        { "63 values: neutral", "pan=\"" + repeated ("0.25", 63) + "\" tone=\"" + repeated ("0.5", 65) + "\"", 0.0f, 0.0f, 0.0f, 0.0f },
+        { "values limited", "pan=\"" + repeated ("2", 64) + "\" tone=\"" + repeated ("-7", 64) + "\" panR=\"" + repeated ("-1", 64) + "\"",
+          1.0f, 0.0f, -1.0f, -1.0f },
+        { "not numbers read neutral", "pan=\"" + repeated ("nan", 64) + "\" tone=\"" + repeated ("x", 64) + "\"", 0.0f, 0.0f, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MirvaneProcessor processor;
+        LaneValues drawn {};
+        drawn.fill (0.5f);
+        processor.setPan (drawn.data(), -1);
+        processor.setTone (drawn.data(), -1);
+
+        loadState (processor, blockFromXml ("<MIRVANE " + c.attributes + "/>"));
+        const auto shapes = processor.storedShapes();
+        EXPECT_EQ (shapes.pan[0][10], c.panLeft);
+        EXPECT_EQ (shapes.pan[1][10], c.panRight);
+        EXPECT_EQ (shapes.tone[0][10], c.toneLeft);
+        EXPECT_EQ (shapes.tone[1][10], c.toneRight);
+        for (auto attribute : { "pan", "panR", "tone", "toneR" })
+            EXPECT_FALSE (processor.apvts.state.hasProperty (attribute));
+
+        // What was loaded is what is saved and loaded again.
+        MirvaneProcessor again;
+        loadState (again, saveState (processor));
+        EXPECT_TRUE (sameAsSaved (again.storedShapes(), shapes));
+    }
+}
