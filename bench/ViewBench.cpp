@@ -71,7 +71,7 @@ struct BusyRepeatView
         }
 
         view.setSize (888, 240);
-        view.setPitchMode (true);
+        view.setLane (RepeatLane::pitch);
         view.refresh();
         hover (view, { 400.0f, 100.0f });
     }

@@ -7,10 +7,14 @@ namespace EditorHints
 {
 inline const char* const levelPage = "Shift: line  -  Double-click: reset";
 inline const char* const pitchPage = "Shift: line  -  Double-click: 0";
+inline const char* const panPage = "Shift: line  -  Double-click: own side";
+inline const char* const tonePage = "Shift: line  -  Double-click: flat";
 inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shift: fine  -  Wheel: Q  -  Right-click: type, values";
 
 inline const char* const preEqTab = "Pre EQ: shapes what goes into the repeats (the dry is untouched)";
 inline const char* const postEqTab = "Post EQ: shapes the repeats";
+inline const char* const panTab = "Pan: where each repeat sits, from hard left to hard right (each starts on its own side)";
+inline const char* const toneTab = "Tone: each repeat darker (a low-pass) or thinner (a high-pass), or flat";
 inline const char* const snap = "What a pitch stroke snaps to: every semitone, or the intervals of a set, counted from the dry pitch";
 inline const char* const stack = "Each repeat adds its pitch to the one before (a climbing or falling tail)";
 inline const char* const imager = "Imager: with HAAS off, WIDTH above 100 % widens even a mono source, and it still folds to mono cleanly";
@@ -42,9 +46,9 @@ inline const char* const curvePresets[] = { "Natural: an even fade to silence", 
 inline const char* const title = "Window size";
 inline const char* const resizeCorner = "Drag to size the window, 75 to 200 %";
 
-// Pages 0 LEVEL, 1 PITCH, 2 PRE EQ, 3 POST EQ.
+// Pages 0 LEVEL, 1 PITCH, 2 PRE EQ, 3 POST EQ, 4 PAN, 5 TONE.
 inline juce::String forPage (int page)
 {
-    return page == 0 ? levelPage : page == 1 ? pitchPage : eqPages;
+    return page == 0 ? levelPage : page == 1 ? pitchPage : page == 4 ? panPage : page == 5 ? tonePage : eqPages;
 }
 } // namespace EditorHints

@@ -81,11 +81,10 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     hintLabel.setFont (compat::font (11.5f));
     hintLabel.setMinimumHorizontalScale (1.0f);
 
-    const char* pageNames[] = { "LEVEL", "PITCH", "PRE EQ", "POST EQ" };
-    const int pageEdges[] = { juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
-                              juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight, juce::Button::ConnectedOnRight,
-                              juce::Button::ConnectedOnLeft };
-    for (int i = 0; i < 4; ++i)
+    const char* pageNames[] = { "LEVEL", "PITCH", "PRE EQ", "POST EQ", "PAN", "TONE" };
+    constexpr int between = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
+    const int pageEdges[] = { between, between, juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft, between, between };
+    for (int i = 0; i < (int) pageButtons.size(); ++i)
     {
         auto& tab = pageButtons[(size_t) i];
         tab.setButtonText (pageNames[i]);
@@ -95,6 +94,8 @@ MirvaneEditor::MirvaneEditor (MirvaneProcessor& p)
     }
     pageButtons[2].setTooltip (EditorHints::preEqTab);
     pageButtons[3].setTooltip (EditorHints::postEqTab);
+    pageButtons[4].setTooltip (EditorHints::panTab);
+    pageButtons[5].setTooltip (EditorHints::toneTab);
 
     addChildComponent (eqView);
     for (int i = 0; i < 2; ++i)
@@ -172,21 +173,22 @@ void MirvaneEditor::applyPreset (int index)
 void MirvaneEditor::setPage (int newPage)
 {
     page = newPage;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < (int) pageButtons.size(); ++i)
         pageButtons[(size_t) i].setToggleState (i == page, juce::dontSendNotification);
-    hintLabel.setBounds (page < 2 ? hintAreaShape : hintAreaEq);
+    const bool eqPage = page == 2 || page == 3;
+    hintLabel.setBounds (eqPage ? hintAreaEq : hintAreaShape);
 
-    repeatView.setVisible (page < 2);
-    repeatView.setPitchMode (page == 1);
-    eqView.setVisible (page >= 2);
-    if (page >= 2)
+    repeatView.setVisible (! eqPage);
+    repeatView.setLane (page == 1 ? RepeatLane::pitch : page == 4 ? RepeatLane::pan : page == 5 ? RepeatLane::tone : RepeatLane::level);
+    eqView.setVisible (eqPage);
+    if (eqPage)
         eqView.setSection (page - 2);
 
     for (auto& preset : presetButtons)
         preset.setVisible (page == 0);
     stackButton.setVisible (page == 1);
     snapButton.setVisible (page == 1);
-    linkShapeButton.setVisible (page < 2);
+    linkShapeButton.setVisible (! eqPage);
     eqOnButtons[0].setVisible (page == 2);
     eqOnButtons[1].setVisible (page == 3);
 
@@ -214,10 +216,10 @@ void MirvaneEditor::resized()
     eqView.setBounds (viewRow);
 
     auto tabs = area.removeFromTop (40).reduced (0, 7);
-    // Screen order PRE EQ, LEVEL, PITCH, POST EQ.
-    const int tabOrder[] = { 2, 0, 1, 3 };
-    const int tabWidths[] = { 72, 62, 62, 72 };
-    for (int k = 0; k < 4; ++k)
+    // Screen order PRE EQ, LEVEL, PITCH, PAN, TONE, POST EQ.
+    const int tabOrder[] = { 2, 0, 1, 4, 5, 3 };
+    const int tabWidths[] = { 66, 56, 56, 46, 52, 70 };
+    for (int k = 0; k < (int) std::size (tabOrder); ++k)
         pageButtons[(size_t) tabOrder[k]].setBounds (tabs.removeFromLeft (std::min (tabWidths[k], tabs.getWidth())));
     tabs.removeFromLeft (std::min (12, tabs.getWidth()));
 
@@ -228,11 +230,11 @@ void MirvaneEditor::resized()
         toggle.setBounds (sharedSwitch);
     hintAreaEq = { tabs.getX() + 100, tabs.getY(), std::max (0, tabs.getWidth() - 100), tabs.getHeight() };
     for (auto& preset : presetButtons)
-        preset.setBounds (tabs.removeFromLeft (std::min (84, tabs.getWidth())));
+        preset.setBounds (tabs.removeFromLeft (std::min (74, tabs.getWidth())));
     tabs.removeFromLeft (std::min (12, tabs.getWidth()));
     linkShapeButton.setBounds (tabs.removeFromLeft (std::min (92, tabs.getWidth())));
     hintAreaShape = tabs;
-    hintLabel.setBounds (page < 2 ? hintAreaShape : hintAreaEq);
+    hintLabel.setBounds (page == 2 || page == 3 ? hintAreaEq : hintAreaShape);
 
     scopeView.setBounds (area.removeFromTop (std::min (130, area.getHeight())));
     meters.setBounds (scopeView.getBounds().withWidth (std::min (40, scopeView.getWidth())).reduced (0, 8));

@@ -91,7 +91,8 @@ public:
     // Dragged, it picks the size step nearest the drag (the same steps as the title's menu).
     ResizeCorner resizeCorner;
     juce::Label hintLabel;
-    std::array<juce::TextButton, 4> pageButtons;
+    // Pages 0 LEVEL, 1 PITCH, 2 PRE EQ, 3 POST EQ, 4 PAN, 5 TONE (see EditorHints.h).
+    std::array<juce::TextButton, 6> pageButtons;
     EqView eqView;
     std::array<LeftClickOnly<juce::ToggleButton>, 2> eqOnButtons;
     juce::TooltipWindow tooltipWindow { this, 700 };

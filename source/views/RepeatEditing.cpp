@@ -70,3 +70,20 @@ void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linke
         steps[tap.index] = PitchSnap::snap (snapSet, juce::roundToInt (av + (v - av) * f));
     }
 }
+
+void drawLaneLine (float* values, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v, RepeatLane lane)
+{
+    const int ia = taps.taps[(size_t) a].index;
+    const int ib = taps.taps[(size_t) i].index;
+    const int lo = std::min (ia, ib);
+    const int hi = std::max (ia, ib);
+    const int chain = taps.taps[(size_t) i].rightChain;
+
+    for (const auto& tap : taps)
+    {
+        if (tap.rightChain != chain || shapeChannel (tap, linked) != editChannel || tap.index < lo || tap.index > hi)
+            continue;
+        const float f = hi > lo ? (float) (tap.index - ia) / (float) (ib - ia) : 1.0f;
+        values[tap.index] = storedLaneValue (lane, av + (v - av) * f, tap.outChannel);
+    }
+}

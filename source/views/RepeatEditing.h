@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RepeatLane.h"
 #include "engine/RepeatTap.h"
 
 // The edits a stroke makes on one channel's drawing, as pure functions of the drawing and the
@@ -19,3 +20,9 @@ void setCurvePoint (float* curve, const TapList& taps, int i, float v);
 // the snap set (PitchSnap). Only repeats of i's chain drawn on `editChannel` are touched.
 void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v,
                     int snapSet = 0);
+
+// Sets the pans or tones of the repeats from repeat a (shown value av) to repeat i (value v)
+// along a straight line of the values shown (see RepeatLane.h), each stored for its repeat's
+// side. Only repeats of i's chain drawn on `editChannel` are touched.
+void drawLaneLine (float* values, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v,
+                   RepeatLane lane);

@@ -59,6 +59,13 @@ int RepeatGeometry::pitchFromY (float y) const
     return std::clamp (juce::roundToInt ((plotMiddle() - y) / (ph * 0.5f) * 24.0f), -24, 24);
 }
 
+float RepeatGeometry::laneFromY (float y) const
+{
+    if (ph <= 0.0f)
+        return 0.0f;
+    return std::clamp ((plotMiddle() - y) / (ph * 0.5f), -1.0f, 1.0f);
+}
+
 int RepeatGeometry::nearestTap (float x) const
 {
     return nearestTapOnChannel (x, -1, false);

@@ -3,7 +3,7 @@
 #include "engine/DelayTiming.h"
 
 // Where things sit in the repeat view: the plot inside its margins, the x of every repeat at its
-// real time and the y of levels and pitch steps. A view of the cached timing and tap list; the
+// real time and the y of levels, pitch steps, pans and tones. A view of the cached timing and tap list; the
 // view builds one whenever it needs coordinates, so nothing depends on a stored size.
 class RepeatGeometry
 {
@@ -30,6 +30,9 @@ public:
     int pitchFromY (float y) const;
     float levelY (float level) const { return plotBottom() - level * ph; }
     float pitchY (int semitones) const { return plotMiddle() - (float) semitones / 24.0f * ph * 0.5f; }
+    // A pan position or tone, -1 at the bottom to +1 at the top.
+    float laneY (float shown) const { return plotMiddle() - shown * ph * 0.5f; }
+    float laneFromY (float y) const;
 
     // The repeat closest in x (the earlier in list order on a tie), -1 when there is none.
     int nearestTap (float x) const;

@@ -48,7 +48,51 @@ void RepeatView::endStroke()
     if (! strokeOpen)
         return;
     strokeOpen = false;
-    processor.shapesEdited (strokePitch ? "pitch stroke" : "level stroke", strokeStart);
+    processor.shapesEdited (strokeName, strokeStart);
+}
+
+const char* RepeatView::laneName() const
+{
+    static const char* const names[] = { "level", "pitch", "pan", "tone" };
+    return names[(int) lane];
+}
+
+float RepeatView::shownOf (int i) const
+{
+    const auto& tap = taps.taps[(size_t) i];
+    return shownLaneValue (lane, laneValues (channelOf (i))[tap.index], tap.outChannel);
+}
+
+float RepeatView::valueFromY (const RepeatGeometry& geo, float y) const
+{
+    switch (lane)
+    {
+        case RepeatLane::level: return geo.levelFromY (y);
+        case RepeatLane::pitch: return (float) geo.pitchFromY (y);
+        case RepeatLane::pan:
+        case RepeatLane::tone:
+        default: return geo.laneFromY (y);
+    }
+}
+
+float RepeatView::valueY (const RepeatGeometry& geo, int i) const
+{
+    switch (lane)
+    {
+        case RepeatLane::level: return geo.levelY (curveValueAt (curves[channelOf (i)], positionOf (i)));
+        case RepeatLane::pitch: return geo.pitchY (stepOf (i));
+        case RepeatLane::pan:
+        case RepeatLane::tone:
+        default: return geo.laneY (shownOf (i));
+    }
+}
+
+void RepeatView::writeLane (const float* values, int channel)
+{
+    if (lane == RepeatLane::pan)
+        processor.setPan (values, channel);
+    else
+        processor.setTone (values, channel);
 }
 
 RepeatGeometry RepeatView::geometry() const
@@ -69,9 +113,10 @@ void RepeatView::refresh()
     const bool nowStacked = isOn (processor.params.stackPitch);
     const auto shapes = readLinkedShapes (processor.levelCurves, processor.pitchSteps, processor.panLanes, processor.toneLanes, nowLinked);
 
-    const bool unchanged = taps.count > 0 && nowLinked == linked && nowStacked == stacked && sameTiming (fresh, timing)
-                        && sameValues (curves[0], shapes.curve[0]) && sameValues (curves[1], shapes.curve[1])
-                        && sameValues (pitches[0], shapes.pitch[0]) && sameValues (pitches[1], shapes.pitch[1]);
+    bool unchanged = taps.count > 0 && nowLinked == linked && nowStacked == stacked && sameTiming (fresh, timing);
+    for (int c = 0; c < 2 && unchanged; ++c)
+        unchanged = sameValues (curves[c], shapes.curve[c]) && sameValues (pitches[c], shapes.pitch[c])
+                 && sameValues (pans[c], shapes.pan[c]) && sameValues (tones[c], shapes.tone[c]);
     if (unchanged)
         return;
 
@@ -82,8 +127,11 @@ void RepeatView::refresh()
     {
         std::copy (shapes.curve[c].begin(), shapes.curve[c].end(), curves[c]);
         std::copy (shapes.pitch[c].begin(), shapes.pitch[c].end(), pitches[c]);
+        std::copy (shapes.pan[c].begin(), shapes.pan[c].end(), pans[c]);
+        std::copy (shapes.tone[c].begin(), shapes.tone[c].end(), tones[c]);
     }
     taps = timing.buildTaps (curves[0], curves[1], pitches[0], pitches[1], stacked);
+    assignLanes (taps, pans[0], pans[1], tones[0], tones[1]);
     spanMs = timing.displaySpanMs();
     // The readout names the repeat under the mouse now, not the one it was over before the change
     // (a preset loaded from the menu moves every repeat).
@@ -92,11 +140,11 @@ void RepeatView::refresh()
     repaint();
 }
 
-void RepeatView::setPitchMode (bool pitch)
+void RepeatView::setLane (RepeatLane shown)
 {
-    if (pitch == pitchMode)
+    if (shown == lane)
         return;
-    pitchMode = pitch;
+    lane = shown;
     dragging = false;
     endStroke();
     repaint();
@@ -145,27 +193,36 @@ void RepeatView::mouseDown (const juce::MouseEvent& e)
 
     dragging = true;
     strokeOpen = true;
-    strokePitch = pitchMode;
+    strokeName = lane == RepeatLane::level ? "level stroke" : lane == RepeatLane::pitch ? "pitch stroke"
+               : lane == RepeatLane::pan ? "pan stroke" : "tone stroke";
     strokeStart = processor.storedShapes();
     lineDrag = e.mods.isShiftDown();
     editChannel = channelOf (i);
-    const float v = pitchMode ? (float) geo.pitchFromY (e.position.y) : geo.levelFromY (e.position.y);
+    const float v = valueFromY (geo, e.position.y);
 
-    // Shift-click continues a line from the last point drawn in this mode, channel and chain.
-    const bool joined = lineDrag && lastIndex >= 0 && lastIndex < taps.count && lastPitchMode == pitchMode
+    // Shift-click continues a line from the last point drawn on this lane, channel and chain.
+    const bool joined = lineDrag && lastIndex >= 0 && lastIndex < taps.count && lastLane == lane
                      && channelOf (lastIndex) == editChannel
                      && taps.taps[(size_t) lastIndex].rightChain == taps.taps[(size_t) i].rightChain;
     anchorIndex = joined ? lastIndex : i;
     anchorValue = joined ? lastValue : v;
     hoverIndex = i;
 
-    if (pitchMode)
+    if (lane == RepeatLane::pitch)
     {
         std::copy (std::begin (pitches[editChannel]), std::end (pitches[editChannel]), pitchSnapshot);
         int work[pitchSlotCount];
         std::copy (std::begin (pitchSnapshot), std::end (pitchSnapshot), work);
         drawPitchLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v, processor.pitchSnap());
         processor.setPitch (work, writeChannel());
+    }
+    else if (lane != RepeatLane::level)
+    {
+        std::copy (laneValues (editChannel), laneValues (editChannel) + pitchSlotCount, laneSnapshot);
+        float work[pitchSlotCount];
+        std::copy (std::begin (laneSnapshot), std::end (laneSnapshot), work);
+        drawLaneLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v, lane);
+        writeLane (work, writeChannel());
     }
     else
     {
@@ -180,7 +237,7 @@ void RepeatView::mouseDown (const juce::MouseEvent& e)
 
     refresh();
     lastValue = v;
-    lastPitchMode = pitchMode;
+    lastLane = lane;
     lastIndex = i;
 }
 
@@ -199,17 +256,35 @@ void RepeatView::mouseDrag (const juce::MouseEvent& e)
         return;
 
     hoverIndex = i;
-    const float v = pitchMode ? (float) geo.pitchFromY (e.position.y) : geo.levelFromY (e.position.y);
+    const float v = valueFromY (geo, e.position.y);
     if (! anchorUsable())
     {
         anchorIndex = i;
         anchorValue = v;
     }
 
-    if (pitchMode)
+    if (lane == RepeatLane::pitch)
         drawPitchStroke (i, v, lineDrag ? pitchSnapshot : pitches[editChannel]);
-    else
+    else if (lane == RepeatLane::level)
         dragLevel (i, v);
+    else
+        drawLaneStroke (i, v, lineDrag ? laneSnapshot : laneValues (editChannel));
+}
+
+void RepeatView::drawLaneStroke (int i, float v, const float* base)
+{
+    float work[pitchSlotCount];
+    std::copy (base, base + pitchSlotCount, work);
+    drawLaneLine (work, taps, editChannel, linked, anchorIndex, anchorValue, i, v, lane);
+    if (! lineDrag)
+    {
+        anchorValue = v;
+        anchorIndex = i;
+    }
+    lastValue = v;
+    lastIndex = i;
+    writeLane (work, writeChannel());
+    refresh();
 }
 
 void RepeatView::drawPitchStroke (int i, float v, const int* base)
@@ -271,8 +346,9 @@ void RepeatView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
     const auto repeat = taps.taps[(size_t) i];
     editChannel = channelOf (i);
     const auto before = processor.storedShapes();
-    const EditHistory::ScopedStep step (processor.history, pitchMode ? "pitch wheel" : "level wheel", true);
-    if (pitchMode)
+    const auto stepName = juce::String (laneName()) + " wheel";
+    const EditHistory::ScopedStep step (processor.history, stepName, true);
+    if (lane == RepeatLane::pitch)
     {
         int work[pitchSlotCount];
         std::copy (std::begin (pitches[editChannel]), std::end (pitches[editChannel]), work);
@@ -281,7 +357,7 @@ void RepeatView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
         semitones = PitchSnap::next (processor.pitchSnap(), semitones, direction);
         processor.setPitch (work, writeChannel());
     }
-    else
+    else if (lane == RepeatLane::level)
     {
         constexpr float quietest = 0.001f;  // -60 dB: from silence the wheel starts here
         const float db = (e.mods.isShiftDown() ? 0.1f : 1.0f) * (float) direction;
@@ -292,7 +368,16 @@ void RepeatView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
         setCurvePoint (work, taps, i, moved < quietest ? 0.0f : std::min (1.0f, moved));
         processor.setCurve (work, writeChannel());
     }
-    processor.shapesEdited (pitchMode ? "pitch wheel" : "level wheel", before);
+    else
+    {
+        // 5 % of the way from the middle to an end a notch, 1 % with Shift.
+        const float notch = (e.mods.isShiftDown() ? 0.01f : 0.05f) * (float) direction;
+        float work[pitchSlotCount];
+        std::copy (laneValues (editChannel), laneValues (editChannel) + pitchSlotCount, work);
+        work[(size_t) repeat.index] = storedLaneValue (lane, shownOf (i) + notch, repeat.outChannel);
+        writeLane (work, writeChannel());
+    }
+    processor.shapesEdited (stepName, before);
     hoverIndex = i;
     refresh();
 }
@@ -304,26 +389,29 @@ juce::PopupMenu RepeatView::barMenu (int i)
         return menu;
     const juce::Component::SafePointer<RepeatView> view (this);
     const auto repeat = taps.taps[(size_t) i];
-    const bool pitch = pitchMode;
-    if (pitch)
+    const auto shown = lane;
+    const juce::String name = laneName();
+    // Every action checks that the page it was offered on still shows.
+    const auto stillShown = [view, i, shown] { return view != nullptr && i < view->taps.count && view->lane == shown; };
+    if (shown == RepeatLane::pitch)
         menu.addSectionHeader (RepeatViewTexts::named (stepOf (i)));
-    menu.addItem (pitch ? "Enter pitch..." : "Enter level...", [view, i, pitch] {
-        if (view != nullptr && i < view->taps.count && view->pitchMode == pitch)
+    menu.addItem ("Enter " + name + "...", [view, i, stillShown] {
+        if (stillShown())
             view->enterValue (i);
     });
-    menu.addItem ("Reset this repeat", [view, i, repeat, pitch] {
-        if (view == nullptr || i >= view->taps.count || view->pitchMode != pitch)
+    menu.addItem ("Reset this repeat", [view, i, repeat, stillShown, name] {
+        if (! stillShown())
             return;
         const auto before = view->processor.storedShapes();
         view->editChannel = view->channelOf (i);
-        if (pitch)
+        if (view->lane == RepeatLane::pitch)
         {
             int work[pitchSlotCount];
             std::copy (std::begin (view->pitches[view->editChannel]), std::end (view->pitches[view->editChannel]), work);
             work[(size_t) repeat.index] = 0;
             view->processor.setPitch (work, view->writeChannel());
         }
-        else
+        else if (view->lane == RepeatLane::level)
         {
             float work[curvePointCount];
             std::copy (std::begin (view->curves[view->editChannel]), std::end (view->curves[view->editChannel]), work);
@@ -331,28 +419,66 @@ juce::PopupMenu RepeatView::barMenu (int i)
             setCurvePoint (work, view->taps, i, curveValueAt (plain.data(), repeat.position));
             view->processor.setCurve (work, view->writeChannel());
         }
-        view->processor.shapesEdited (pitch ? "reset pitch" : "reset level", before);
+        else
+        {
+            float work[pitchSlotCount];
+            std::copy (view->laneValues (view->editChannel), view->laneValues (view->editChannel) + pitchSlotCount, work);
+            work[(size_t) repeat.index] = 0.0f;
+            view->writeLane (work, view->writeChannel());
+        }
+        view->processor.shapesEdited ("reset " + name, before);
         view->refresh();
     });
-    menu.addItem (pitch ? "Reset all pitches" : "Reset all levels", [view, i] {
+    menu.addItem ("Reset all " + name + (shown == RepeatLane::pitch ? "es" : "s"), [view, i] {
         if (view != nullptr)
             view->resetDrawing (i);
     });
-    if (! pitch)
-    {
-        menu.addSeparator();
+    menu.addSeparator();
+    if (shown != RepeatLane::pitch)
         for (int k = 0; k < (int) std::size (curvePresetNames); ++k)
-            menu.addItem (curvePresetNames[k], [view, k] {
-                if (view == nullptr)
-                    return;
-                const auto before = view->processor.storedShapes();
-                view->processor.setCurve (makeCurvePreset ((CurvePreset) k).data(), -1);
-                view->processor.shapesEdited (juce::String (curvePresetNames[k]) + " curve", before);
-                view->refresh();
+            menu.addItem (curvePresetNames[k], [view, k, stillShown] {
+                if (stillShown())
+                    view->applyLaneShape (k);
             });
-    }
     addToolItems (menu, i);
     return menu;
+}
+
+// A ready-made shape: on LEVEL the curve itself; on PAN and TONE the same shape read as how far
+// along the tail a repeat is, from neutral at the first repeat to a walk to the other side
+// (PAN) or the darkest tone (TONE) at the last. Written to both channels, as LEVEL's are.
+void RepeatView::applyLaneShape (int shape)
+{
+    const auto before = processor.storedShapes();
+    const auto curve = makeCurvePreset ((CurvePreset) shape);
+    const auto name = juce::String (curvePresetNames[shape]);
+    if (lane == RepeatLane::level)
+    {
+        processor.setCurve (curve.data(), -1);
+        processor.shapesEdited (name + " curve", before);
+        refresh();
+        return;
+    }
+    const float first = curve.front(), last = curve.back();
+    float values[2][pitchSlotCount] {};
+    int heard[2] = { 0, 0 };  // slots the tail plays on each side
+    for (const auto& tap : taps)
+    {
+        const float along = (first - curveValueAt (curve.data(), tap.position)) / (first - last);
+        values[tap.outChannel][tap.index] = lane == RepeatLane::pan ? along : -along;
+        heard[tap.outChannel] = std::max (heard[tap.outChannel], tap.index + 1);
+    }
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        // Slots past the tail (a mono bus has no right one) carry on as the left side's end.
+        const auto& source = heard[channel] > 0 ? values[channel] : values[0];
+        const int count = std::max (1, heard[channel] > 0 ? heard[channel] : heard[0]);
+        std::copy (source, source + count, values[channel]);
+        std::fill (values[channel] + count, values[channel] + pitchSlotCount, source[count - 1]);
+        writeLane (values[channel], channel);
+    }
+    processor.shapesEdited (name + " " + laneName(), before);
+    refresh();
 }
 
 // Back to the plain drawing on this page: the channel of repeat `i`, both while linked.
@@ -361,14 +487,19 @@ void RepeatView::resetDrawing (int i)
     editChannel = i >= 0 && i < taps.count && ! linked ? taps.taps[(size_t) i].outChannel : 0;
     const auto before = processor.storedShapes();
 
-    if (pitchMode)
+    if (lane == RepeatLane::pitch)
     {
         const int zeros[pitchSlotCount] {};
         processor.setPitch (zeros, writeChannel());
     }
-    else
+    else if (lane == RepeatLane::level)
         processor.setCurve (makeCurvePreset (CurvePreset::natural).data(), writeChannel());
+    else
+    {
+        const float neutral[pitchSlotCount] {};
+        writeLane (neutral, writeChannel());
+    }
 
-    processor.shapesEdited (pitchMode ? "reset pitches" : "reset levels", before);
+    processor.shapesEdited ("reset " + juce::String (laneName()) + (lane == RepeatLane::pitch ? "es" : "s"), before);
     refresh();
 }

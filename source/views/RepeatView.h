@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RepeatGeometry.h"
+#include "RepeatLane.h"
 #include "look/Palette.h"
 #include "look/ValueField.h"
 #include "processor/MirvaneProcessor.h"
@@ -8,8 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The area where the echo tail is drawn. Every repeat the engine plays stands as a bar at its
-// real time; dragging over the bars sets their levels (LEVEL page) or pitch steps (PITCH page)
-// straight into the processor's drawing. The view never holds the drawing as the truth: it
+// real time; dragging over the bars sets their levels (LEVEL page), pitch steps (PITCH page),
+// pans (PAN page) or tones (TONE page) straight into the processor's drawing. The view never holds the drawing as the truth: it
 // re-reads the processor on every refresh, rebuilds its repeats with the engine's own tap
 // builder when anything changed, and repaints only then.
 class RepeatView : public juce::Component
@@ -20,8 +21,9 @@ public:
 
     // Re-reads the processor; rebuilds and repaints only when something differs.
     void refresh();
-    // true for the PITCH page, false for the LEVEL page. A change ends any stroke.
-    void setPitchMode (bool pitch);
+    // The lane the bars show and strokes draw. A change ends any stroke.
+    void setLane (RepeatLane shown);
+    RepeatLane currentLane() const { return lane; }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -29,27 +31,30 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
-    // Over a bar: 1 dB a notch on LEVEL (a tenth with Shift), one semitone on PITCH; a burst of
-    // notches within half a second is one undo step.
+    // Over a bar: 1 dB a notch on LEVEL (a tenth with Shift), one semitone on PITCH, 5 % of the
+    // way (1 % with Shift) on PAN and TONE; a burst of notches within half a second is one undo step.
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
 
-    // What a right-click on repeat `i` offers (it never draws): its level or pitch typed, that
-    // repeat back to the plain drawing, the whole page back to it, on LEVEL the ready-made
-    // curves, and the shape tools (see RepeatViewTools.cpp). Each is one undo step.
+    // What a right-click on repeat `i` offers (it never draws): its value typed, that repeat back
+    // to the plain drawing, the whole page back to it, the ready-made shapes (on PAN a walk to the
+    // other side, on TONE a darkening, along them), and the shape tools (see RepeatViewTools.cpp).
+    // Each is one undo step.
     juce::PopupMenu barMenu (int i);
+    // A ready-made shape (CurvePreset) on this page's lane, both channels (see RepeatView.cpp).
+    void applyLaneShape (int shape);
     // A shape tool (ShapeTools::Tool) on the chain of repeat `i`, on its channel's drawing.
     void applyTool (int i, int tool);
     // This page's drawing of one channel copied over the other's.
     void copyChannel (int from);
-    // Opens the field over repeat `i` for its level in dB (LEVEL page) or its pitch step in
-    // semitones (PITCH page); Return sets it as one undo step (see RepeatViewEntry.cpp).
+    // Opens the field over repeat `i` for its value on this page (a level in dB, semitones, a
+    // place, a tone); Return sets it as one undo step (see RepeatViewEntry.cpp).
     void enterValue (int i);
     ValueField entryField;
 
     // The header line as painted: the hovered repeat's readout, else the timing summary.
     juce::String headerText() const;
-    // The label of the pitch bubble over the hovered repeat (pitch page only).
+    // The label of the bubble over the hovered repeat (every page but LEVEL).
     juce::String bubbleText() const;
 
     juce::Colour accent = Palette::accentTape;
@@ -60,6 +65,15 @@ private:
     int channelOf (int i) const { return shapeChannel (taps.taps[(size_t) i], linked); }
     float positionOf (int i) const { return taps.taps[(size_t) i].position; }
     int stepOf (int i) const;
+    // Pan and tone: the lane's values for a channel, and repeat i's value as shown.
+    const float* laneValues (int channel) const { return lane == RepeatLane::pan ? pans[channel] : tones[channel]; }
+    float shownOf (int i) const;
+    float valueFromY (const RepeatGeometry& geo, float y) const;
+    float valueY (const RepeatGeometry& geo, int i) const;
+    void writeLane (const float* values, int channel);
+    // "level", "pitch", "pan" or "tone", for the names of undo steps.
+    const char* laneName() const;
+    juce::String laneText (int i) const;
     int writeChannel() const { return linked ? -1 : editChannel; }
     bool anchorUsable() const;
 
@@ -67,8 +81,9 @@ private:
     void endStroke();
     void resetDrawing (int i);
     void drawPitchStroke (int i, float v, const int* base);
+    void drawLaneStroke (int i, float v, const float* base);
     void dragLevel (int i, float v);
-    juce::String applyTypedValue (int i, bool pitch, const juce::String& text);
+    juce::String applyTypedValue (int i, RepeatLane typedOn, const juce::String& text);
     void addToolItems (juce::PopupMenu& menu, int i);
 
     juce::Random random;  // for humanising
@@ -86,7 +101,10 @@ private:
     float levelSnapshot[curvePointCount] {};
     int pitches[2][pitchSlotCount] {};
     int pitchSnapshot[pitchSlotCount] {};
-    bool pitchMode = false;
+    float pans[2][pitchSlotCount] {};
+    float tones[2][pitchSlotCount] {};
+    float laneSnapshot[pitchSlotCount] {};
+    RepeatLane lane = RepeatLane::level;
     bool stacked = false;
     bool linked = true;
     int hoverIndex = -1;
@@ -95,11 +113,11 @@ private:
     float anchorValue = 0.0f;
     int lastIndex = -1;
     float lastValue = 0.0f;
-    bool lastPitchMode = false;
+    RepeatLane lastLane = RepeatLane::level;
     bool dragging = false;
     bool lineDrag = false;
     bool strokeOpen = false;
-    bool strokePitch = false;
+    const char* strokeName = "level stroke";
     ShapeSnapshot strokeStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepeatView)

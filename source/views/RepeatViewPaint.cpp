@@ -55,7 +55,7 @@ void RepeatView::paint (juce::Graphics& g)
     g.setColour (Palette::text);
     g.drawText (text, line, juce::Justification::topRight, true);
 
-    if (pitchMode && hovering())
+    if (lane != RepeatLane::level && hovering())
         paintBubble (g, geo);
 }
 
@@ -64,7 +64,7 @@ void RepeatView::paintScale (juce::Graphics& g, const RepeatGeometry& geo) const
     const int left = (int) RepeatGeometry::plotLeft;
     const float right = RepeatGeometry::plotLeft + geo.plotWidth();
 
-    if (pitchMode)
+    if (lane == RepeatLane::pitch)
     {
         for (int s : { -24, -12, 0, 12, 24 })
         {
@@ -72,6 +72,22 @@ void RepeatView::paintScale (juce::Graphics& g, const RepeatGeometry& geo) const
             g.setColour (s == 0 ? Palette::dim.withAlpha (0.6f) : Palette::outline);
             g.drawHorizontalLine ((int) y, (float) left, right);
             drawScaleLabel (g, RepeatViewTexts::semitones (s), y);
+        }
+        return;
+    }
+    if (lane != RepeatLane::level)
+    {
+        // Pan: right at the top, left at the bottom. Tone: thin at the top, dark at the bottom.
+        const bool pan = lane == RepeatLane::pan;
+        const char* const ends[] = { pan ? "L" : "dark", pan ? "C" : "flat", pan ? "R" : "thin" };
+        for (int k = 0; k < 5; ++k)
+        {
+            const float value = -1.0f + 0.5f * (float) k;
+            const float y = geo.laneY (value);
+            g.setColour (k == 2 ? Palette::dim.withAlpha (0.6f) : k % 2 == 0 ? Palette::outline : Palette::outline.withAlpha (0.5f));
+            g.drawHorizontalLine ((int) y, (float) left, right);
+            if (k % 2 == 0)
+                drawScaleLabel (g, ends[k / 2], y);
         }
         return;
     }
@@ -103,15 +119,16 @@ void RepeatView::paintBars (juce::Graphics& g, const RepeatGeometry& geo) const
         const float barAlpha = i == hoverIndex ? 0.95f : 0.55f;
         float pointY;
 
-        if (pitchMode)
+        if (lane != RepeatLane::level)
         {
-            // Bars show the drawn steps; the line shows what each repeat really plays.
-            const float ys = geo.pitchY (stepOf (i));
+            // Bars show the drawn values; on PITCH the line shows what each repeat really plays
+            // (the stacked pitch).
+            const float ys = valueY (geo, i);
             g.setColour (base.withAlpha (barAlpha));
             g.fillRect (x - w / 2.0f, std::min (ys, middle), w, std::abs (ys - middle));
             g.setColour (base);
             g.fillRect (x - w / 2.0f, ys - 1.0f, w, 2.0f);
-            pointY = geo.pitchY (tap.pitch);
+            pointY = lane == RepeatLane::pitch ? geo.pitchY (tap.pitch) : ys;
         }
         else
         {
@@ -163,11 +180,10 @@ void RepeatView::paintTimeAxis (juce::Graphics& g, const RepeatGeometry& geo) co
 // Above a raised bar's end, below a lowered one; over the plot, never over its scale or times.
 void RepeatView::paintBubble (juce::Graphics& g, const RepeatGeometry& geo) const
 {
-    const int step = stepOf (hoverIndex);
-    const float ys = geo.pitchY (step);
+    const float ys = valueY (geo, hoverIndex);
     const juce::Rectangle<float> plot (RepeatGeometry::plotLeft + 2.0f, 2.0f, geo.plotWidth() - 2.0f, geo.plotBottom() - 2.0f);
     drawReadoutBubble (g, *this, bubbleText(), compat::font (14.0f, juce::Font::bold),
-                       { geo.tapX (hoverIndex), step >= 0 ? ys - 17.0f : ys + 17.0f }, plot);
+                       { geo.tapX (hoverIndex), ys <= geo.plotMiddle() ? ys - 17.0f : ys + 17.0f }, plot);
 }
 
 juce::String RepeatView::headerText() const
@@ -177,14 +193,24 @@ juce::String RepeatView::headerText() const
 
     const auto& tap = taps.taps[(size_t) hoverIndex];
     const float level = curveValueAt (curves[channelOf (hoverIndex)], tap.position);
-    return RepeatViewTexts::hover (tap, timing.repeatTimeMs (tap), level,
-                                   RepeatViewTexts::pitch (stepOf (hoverIndex), tap.pitch, stacked, pitchMode));
+    return RepeatViewTexts::hover (tap, timing.repeatTimeMs (tap), level, laneText (hoverIndex));
+}
+
+juce::String RepeatView::laneText (int i) const
+{
+    if (lane == RepeatLane::pan)
+        return RepeatViewTexts::pan (shownOf (i));
+    if (lane == RepeatLane::tone)
+        return RepeatViewTexts::tone (shownOf (i));
+    return RepeatViewTexts::pitch (stepOf (i), taps.taps[(size_t) i].pitch, stacked, lane == RepeatLane::pitch);
 }
 
 juce::String RepeatView::bubbleText() const
 {
     if (! hovering())
         return {};
+    if (lane == RepeatLane::pan || lane == RepeatLane::tone)
+        return laneText (hoverIndex);
     // With a snap set the bubble names the interval the repeat plays at.
     const int plays = taps.taps[(size_t) hoverIndex].pitch;
     const auto text = RepeatViewTexts::bubble (stepOf (hoverIndex), plays, stacked);

@@ -1,5 +1,7 @@
 #include "RepeatViewTexts.h"
 
+#include "engine/RepeatTone.h"
+
 #include <cmath>
 
 namespace RepeatViewTexts
@@ -36,10 +38,28 @@ juce::String pitch (int step, int plays, bool stacked, bool pitchMode)
     return semitones (plays);
 }
 
-juce::String hover (const RepeatTap& tap, double timeMs, float levelValue, const juce::String& pitchText)
+juce::String hover (const RepeatTap& tap, double timeMs, float levelValue, const juce::String& laneText)
 {
     return juce::String (tap.outChannel == 0 ? "L" : "R") + "  repeat " + juce::String (tap.index + 1) + "  -  "
-         + juce::String (juce::roundToInt (timeMs)) + " ms  -  " + level (levelValue) + "  -  " + pitchText;
+         + juce::String (juce::roundToInt (timeMs)) + " ms  -  " + level (levelValue) + "  -  " + laneText;
+}
+
+juce::String pan (float position)
+{
+    const int percent = juce::roundToInt (std::abs (position) * 100.0f);
+    if (percent == 0)
+        return "C";
+    return (position < 0.0f ? "L " : "R ") + juce::String (percent);
+}
+
+juce::String tone (float value)
+{
+    const float hz = toneCutoffHz (value);
+    if (hz <= 0.0f)
+        return "flat";
+    const auto frequency = hz >= 1000.0f ? juce::String (hz / 1000.0f, hz >= 10000.0f ? 0 : 1) + " kHz"
+                                         : juce::String (juce::roundToInt (hz)) + " Hz";
+    return (value < 0.0f ? "LP " : "HP ") + frequency;
 }
 
 juce::String time (double ms)

@@ -18,8 +18,13 @@ juce::String header (const DelayTiming& timing, const TapList& taps);
 juce::String level (float level);
 // The pitch a repeat plays; on the pitch page with stacking on, also the step drawn for it.
 juce::String pitch (int step, int plays, bool stacked, bool pitchMode);
-// "L  repeat 2  -  750 ms  -  -6.0 dB  -  0 st".
-juce::String hover (const RepeatTap& tap, double timeMs, float level, const juce::String& pitchText);
+// "L  repeat 2  -  750 ms  -  -6.0 dB  -  0 st": the last piece is the pitch, or on the PAN and
+// TONE pages the pan or tone.
+juce::String hover (const RepeatTap& tap, double timeMs, float level, const juce::String& laneText);
+// A position heard: "L 40", "C", "R 100" (percent of the way from the centre).
+juce::String pan (float position);
+// A tone: "LP 2.2 kHz" (dark), "flat", "HP 200 Hz" (thin).
+juce::String tone (float tone);
 // "375 ms", "1.50 s".
 juce::String time (double ms);
 // The drawn step, and the stacked pitch in brackets when it differs.

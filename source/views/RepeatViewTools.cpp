@@ -1,5 +1,5 @@
-// The shape tools of a bar's menu: reverse, shift, mirror and humanise a chain's drawing, and
-// copy one channel's drawing over the other's.
+// The shape tools of a bar's menu: reverse, shift, mirror and humanise a chain's drawing on this
+// page's lane, and copy one channel's drawing over the other's.
 #include "RepeatView.h"
 
 #include "RepeatEditing.h"
@@ -13,18 +13,18 @@
 void RepeatView::addToolItems (juce::PopupMenu& menu, int i)
 {
     const juce::Component::SafePointer<RepeatView> view (this);
-    const bool pitch = pitchMode;
+    const auto shown = lane;
     menu.addSeparator();
     for (int tool = 0; tool < ShapeTools::toolCount; ++tool)
-        if (tool != ShapeTools::mirror || pitch)
-            menu.addItem (ShapeTools::name (tool), [view, i, tool, pitch] {
-                if (view != nullptr && view->pitchMode == pitch)
+        if (tool != ShapeTools::mirror || lane != RepeatLane::level)
+            menu.addItem (ShapeTools::name (tool), [view, i, tool, shown] {
+                if (view != nullptr && view->lane == shown)
                     view->applyTool (i, tool);
             });
     // While linked the right channel plays the left drawing: there is nothing to copy.
     for (const int from : { 0, 1 })
-        menu.addItem (from == 0 ? "Copy L to R" : "Copy R to L", ! linked, false, [view, from, pitch] {
-            if (view != nullptr && view->pitchMode == pitch)
+        menu.addItem (from == 0 ? "Copy L to R" : "Copy R to L", ! linked, false, [view, from, shown] {
+            if (view != nullptr && view->lane == shown)
                 view->copyChannel (from);
         });
 }
@@ -44,16 +44,29 @@ void RepeatView::applyTool (int i, int tool)
     std::sort (chainTaps.begin(), chainTaps.end(), [] (const RepeatTap& a, const RepeatTap& b) { return a.index < b.index; });
     std::vector<float> values;
     for (const auto& tap : chainTaps)
-        values.push_back (pitchMode ? (float) pitches[editChannel][tap.index] : curveValueAt (curves[editChannel], tap.position));
-    const auto result = ShapeTools::applied (tool, values, pitchMode, random);
+        values.push_back (lane == RepeatLane::pitch   ? (float) pitches[editChannel][tap.index]
+                          : lane == RepeatLane::level ? curveValueAt (curves[editChannel], tap.position)
+                                                      : shownLaneValue (lane, laneValues (editChannel)[tap.index], tap.outChannel));
+    const auto kind = lane == RepeatLane::pitch   ? ShapeTools::Values::pitches
+                      : lane == RepeatLane::level ? ShapeTools::Values::levels
+                                                  : ShapeTools::Values::aboutTheMiddle;
+    const auto result = ShapeTools::applied (tool, values, kind, random);
 
-    if (pitchMode)
+    if (lane == RepeatLane::pitch)
     {
         int work[pitchSlotCount];
         std::copy (std::begin (pitches[editChannel]), std::end (pitches[editChannel]), work);
         for (size_t k = 0; k < chainTaps.size(); ++k)
             work[chainTaps[k].index] = PitchSnap::snap (processor.pitchSnap(), juce::roundToInt (result[k]));
         processor.setPitch (work, writeChannel());
+    }
+    else if (lane != RepeatLane::level)
+    {
+        float work[pitchSlotCount];
+        std::copy (laneValues (editChannel), laneValues (editChannel) + pitchSlotCount, work);
+        for (size_t k = 0; k < chainTaps.size(); ++k)
+            work[chainTaps[k].index] = storedLaneValue (lane, result[k], chainTaps[k].outChannel);
+        writeLane (work, writeChannel());
     }
     else
     {
@@ -65,7 +78,8 @@ void RepeatView::applyTool (int i, int tool)
             drawCurveLine (work, chainTaps[k].position, result[k], chainTaps[k + 1].position, result[k + 1]);
         processor.setCurve (work, writeChannel());
     }
-    processor.shapesEdited (juce::String (ShapeTools::name (tool)).toLowerCase() + (pitchMode ? " pitches" : " levels"), before);
+    processor.shapesEdited (juce::String (ShapeTools::name (tool)).toLowerCase() + " " + laneName()
+                                + (lane == RepeatLane::pitch ? "es" : "s"), before);
     refresh();
 }
 
@@ -73,10 +87,12 @@ void RepeatView::copyChannel (int from)
 {
     const int to = 1 - from;
     const auto before = processor.storedShapes();
-    if (pitchMode)
+    if (lane == RepeatLane::pitch)
         processor.setPitch (pitches[from], to);
-    else
+    else if (lane == RepeatLane::level)
         processor.setCurve (curves[from], to);
+    else
+        writeLane (laneValues (from), to);
     processor.shapesEdited (from == 0 ? "copy L to R" : "copy R to L", before);
     refresh();
 }

@@ -1,5 +1,6 @@
 #include "TypedEntries.h"
 
+#include "engine/RepeatTone.h"
 #include "processor/files/NumberText.h"
 
 #include <cmath>
@@ -41,6 +42,37 @@ TypedEntry frequency (const juce::String& typed, float lowest, float highest)
         return { std::nullopt, "Type a frequency, as 800 or 1.2 kHz" };
     const bool kilo = text.trimCharactersAtStart ("+-.0123456789 ").startsWithChar ('k');
     return within (kilo ? *hz * 1000.0 : *hz, lowest, highest);
+}
+
+TypedEntry pan (const juce::String& typed)
+{
+    const auto text = typed.trim().toLowerCase();
+    if (text == "c" || text == "centre" || text == "center")
+        return { 0.0f, {} };
+    const bool left = text.startsWithChar ('l'), right = text.startsWithChar ('r');
+    const auto percent = NumberText::read (left || right ? text.substring (1).trim() : text);
+    if (! percent.has_value())
+        return { std::nullopt, "Type a place, as L 40, C or R 100" };
+    return within ((left ? -std::abs (*percent) : right ? std::abs (*percent) : *percent) / 100.0, -1.0, 1.0);
+}
+
+TypedEntry tone (const juce::String& typed)
+{
+    const auto text = typed.trim().toLowerCase();
+    if (text == "flat")
+        return { 0.0f, {} };
+    const bool lowPass = text.startsWith ("lp"), highPass = text.startsWith ("hp");
+    if (lowPass || highPass)
+    {
+        const auto hz = frequency (text.substring (2), 1.0f, 100000.0f);
+        if (! hz.value)
+            return { std::nullopt, "Type a tone, as LP 800 Hz, flat or HP 2k" };
+        return { toneForCutoff (*hz.value, highPass), {} };
+    }
+    const auto percent = NumberText::read (text);
+    if (! percent.has_value())
+        return { std::nullopt, "Type a tone, as LP 800 Hz, flat or HP 2k" };
+    return within (*percent / 100.0, -1.0, 1.0);
 }
 
 TypedEntry number (const juce::String& text, float lowest, float highest)

@@ -78,19 +78,21 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
         { "mode selector", &e.modeButtons, { 700, 12, 204, 28 } },
         { "repeat view", &e.repeatView, { 16, 52, 888, 240 } },
         { "EQ view", &e.eqView, { 16, 52, 888, 240 } },
-        { "PRE EQ tab", &e.pageButtons[2], { 16, 299, 72, 26 } },
-        { "LEVEL tab", &e.pageButtons[0], { 88, 299, 62, 26 } },
-        { "PITCH tab", &e.pageButtons[1], { 150, 299, 62, 26 } },
-        { "POST EQ tab", &e.pageButtons[3], { 212, 299, 72, 26 } },
-        { "STACK", &e.stackButton, { 296, 299, 90, 26 } },
-        { "pre EQ ON", &e.eqOnButtons[0], { 296, 299, 90, 26 } },
-        { "post EQ ON", &e.eqOnButtons[1], { 296, 299, 90, 26 } },
-        { "Natural", &e.presetButtons[0], { 296, 299, 84, 26 } },
-        { "Linear", &e.presetButtons[1], { 380, 299, 84, 26 } },
-        { "Curve Down", &e.presetButtons[2], { 464, 299, 84, 26 } },
-        { "Curve Up", &e.presetButtons[3], { 548, 299, 84, 26 } },
-        { "LINK L/R", &e.linkShapeButton, { 644, 299, 92, 26 } },
-        { "hint", &e.hintLabel, { 736, 299, 168, 26 } },
+        { "PRE EQ tab", &e.pageButtons[2], { 16, 299, 66, 26 } },
+        { "LEVEL tab", &e.pageButtons[0], { 82, 299, 56, 26 } },
+        { "PITCH tab", &e.pageButtons[1], { 138, 299, 56, 26 } },
+        { "PAN tab", &e.pageButtons[4], { 194, 299, 46, 26 } },
+        { "TONE tab", &e.pageButtons[5], { 240, 299, 52, 26 } },
+        { "POST EQ tab", &e.pageButtons[3], { 292, 299, 70, 26 } },
+        { "STACK", &e.stackButton, { 374, 299, 90, 26 } },
+        { "pre EQ ON", &e.eqOnButtons[0], { 374, 299, 90, 26 } },
+        { "post EQ ON", &e.eqOnButtons[1], { 374, 299, 90, 26 } },
+        { "Natural", &e.presetButtons[0], { 374, 299, 74, 26 } },
+        { "Linear", &e.presetButtons[1], { 448, 299, 74, 26 } },
+        { "Curve Down", &e.presetButtons[2], { 522, 299, 74, 26 } },
+        { "Curve Up", &e.presetButtons[3], { 596, 299, 74, 26 } },
+        { "LINK L/R", &e.linkShapeButton, { 682, 299, 92, 26 } },
+        { "hint", &e.hintLabel, { 774, 299, 130, 26 } },
         { "scope", &e.scopeView, { 16, 332, 888, 130 } },
         { "delay L", &e.knobs.delayKnobs[0], { 36, 487, 96, 92 } },
         { "delay R", &e.knobs.delayKnobs[1], { 36, 617, 96, 92 } },
@@ -141,22 +143,27 @@ TEST_F (MirvaneEditorFixture, PagesShowTheirControlsAndHint)
         bool repeatView, eqView, presets, linkShape, stack, preOn, postOn;
         juce::Rectangle<int> hint;
         const char* hintText;
+        RepeatLane lane;
     };
-    const juce::Rectangle<int> shapeHint { 736, 299, 168, 26 }, eqHint { 396, 299, 508, 26 };
+    const juce::Rectangle<int> shapeHint { 774, 299, 130, 26 }, eqHint { 474, 299, 430, 26 };
     const Page pages[] = {
-        { true, false, true, true, false, false, false, shapeHint, EditorHints::levelPage },
-        { true, false, false, true, true, false, false, shapeHint, EditorHints::pitchPage },
-        { false, true, false, false, false, true, false, eqHint, EditorHints::eqPages },
-        { false, true, false, false, false, false, true, eqHint, EditorHints::eqPages },
+        { true, false, true, true, false, false, false, shapeHint, EditorHints::levelPage, RepeatLane::level },
+        { true, false, false, true, true, false, false, shapeHint, EditorHints::pitchPage, RepeatLane::pitch },
+        { false, true, false, false, false, true, false, eqHint, EditorHints::eqPages, RepeatLane::level },
+        { false, true, false, false, false, false, true, eqHint, EditorHints::eqPages, RepeatLane::level },
+        { true, false, false, true, false, false, false, shapeHint, EditorHints::panPage, RepeatLane::pan },
+        { true, false, false, true, false, false, false, shapeHint, EditorHints::tonePage, RepeatLane::tone },
     };
     EXPECT_EQ (e.currentPage(), 0) << "the window opens on LEVEL";
-    for (int p : { 0, 1, 2, 3, 2, 0 })
+    for (int p : { 0, 1, 2, 3, 4, 5, 2, 0 })
     {
         SCOPED_TRACE (p);
         if (p != e.currentPage())
             click (e.pageButtons[(size_t) p]);
         const auto& want = pages[p];
         EXPECT_EQ (e.repeatView.isVisible(), want.repeatView);
+        if (want.repeatView)
+            EXPECT_EQ (e.repeatView.currentLane(), want.lane);
         EXPECT_EQ (e.eqView.isVisible(), want.eqView);
         for (auto& preset : e.presetButtons)
             EXPECT_EQ (preset.isVisible(), want.presets);
@@ -166,7 +173,7 @@ TEST_F (MirvaneEditorFixture, PagesShowTheirControlsAndHint)
         EXPECT_EQ (e.eqOnButtons[1].isVisible(), want.postOn);
         EXPECT_EQ (e.hintLabel.getBounds(), want.hint);
         EXPECT_EQ (e.hintLabel.getText(), juce::String (want.hintText));
-        for (int tab = 0; tab < 4; ++tab)
+        for (int tab = 0; tab < (int) e.pageButtons.size(); ++tab)
             EXPECT_EQ (e.pageButtons[(size_t) tab].getToggleState(), tab == p);
     }
 }

@@ -90,7 +90,7 @@ TEST_F (RepeatViewGestures, DoubleClickRestoresNaturalOrZeroSteps)
     for (const bool pitch : { false, true })
     {
         SCOPED_TRACE (pitch ? "pitch" : "level");
-        view.setPitchMode (pitch);
+        view.setLane (pitch ? RepeatLane::pitch : RepeatLane::level);
         const auto point = pitch ? pitchPoint (tapOf (0, 3), 7) : levelPoint (tapOf (0, 3), 0.1f);
         click (point);
         view.mouseDoubleClick (mouseEventAt (view, point));
@@ -115,7 +115,7 @@ TEST_F (RepeatViewGestures, PageSwitchEndsTheStrokeAndTheLine)
     const auto afterPress = h.processor->getCurve (0);
     EXPECT_NE (afterPress, before);
 
-    view.setPitchMode (true);
+    view.setLane (RepeatLane::pitch);
     dragTo (levelPoint (tapOf (0, 6), 0.9f));
     EXPECT_EQ (h.processor->getCurve (0), afterPress);
     release ({});
@@ -131,7 +131,7 @@ TEST_F (RepeatViewGestures, PageSwitchEndsTheStrokeAndTheLine)
 TEST_F (RepeatViewGestures, ShiftClickDrawsAPitchLineFromTheLastPoint)
 {
     setTiming (300.0f, 8, 300.0f, 8);
-    view.setPitchMode (true);
+    view.setLane (RepeatLane::pitch);
     click (pitchPoint (tapOf (0, 1), 0));
     click (pitchPoint (tapOf (0, 4), 3), shiftHeld);
     const auto steps = h.processor->getPitch (0);
@@ -180,7 +180,7 @@ TEST_F (RepeatViewGestures, LevelAndPitchCanBeTyped)
     for (const auto& entry : entries)
     {
         SCOPED_TRACE (entry.typed);
-        view.setPitchMode (entry.pitch);
+        view.setLane (entry.pitch ? RepeatLane::pitch : RepeatLane::level);
         update();
         enter (entry.pitch);
         ASSERT_TRUE (view.entryField.isVisible());
@@ -203,7 +203,7 @@ TEST_F (RepeatViewGestures, LevelAndPitchCanBeTyped)
 TEST_F (RepeatViewGestures, PitchSnapsToTheSetAndNamesTheInterval)
 {
     setTiming (300.0f, 8, 300.0f, 8);
-    view.setPitchMode (true);
+    view.setLane (RepeatLane::pitch);
     h.processor->setPitchSnap (PitchSnap::octavesAndFifths);
     const int i = tapOf (0, 2);
     click (pitchPoint (i, 5));
@@ -232,7 +232,7 @@ TEST_F (RepeatViewGestures, PitchSnapsToTheSetAndNamesTheInterval)
 TEST_F (RepeatViewGestures, ShapeToolsReshapeAChainInOneStep)
 {
     setTiming (300.0f, 5, 300.0f, 5);
-    view.setPitchMode (true);
+    view.setLane (RepeatLane::pitch);
     const int steps[] = { 0, 2, 4, 7, 12 };
     for (int k = 0; k < 5; ++k)
         click (pitchPoint (tapOf (0, k), steps[k]));
@@ -260,7 +260,7 @@ TEST_F (RepeatViewGestures, ShapeToolsReshapeAChainInOneStep)
         EXPECT_EQ (pitchesNow(), (std::vector<int> { 0, 2, 4, 7, 12 }));
     }
 
-    view.setPitchMode (false);
+    view.setLane (RepeatLane::level);
     update();
     const auto levelsNow = [&] {
         std::vector<float> levels;

@@ -84,7 +84,7 @@ TEST_F (DrawingWhilePlaying, AudioKeepsPlayingWithoutAllocating)
     {
         if (stroke % 100 == 0)
         {
-            view.setPitchMode (random.nextBool());
+            view.setLane ((RepeatLane) random.nextInt (4));
             h.set ("linkShape", random.nextBool() ? 1.0f : 0.0f);
             h.set ("pingPong", random.nextBool() ? 1.0f : 0.0f);
         }

@@ -83,7 +83,7 @@ TEST_F (RepeatViewPainting, PitchBarsRiseFromTheMiddleLine)
     steps[2] = 12;
     h.processor->setPitch (steps.data(), -1);
     setTiming (300.0f, 6, 300.0f, 6);
-    view.setPitchMode (true);
+    view.setLane (RepeatLane::pitch);
     const auto image = renderComponent (view);
     savePicture (image, "repeat-view-pitch");
 
@@ -111,21 +111,21 @@ TEST_F (RepeatViewPainting, StackedPitchReadoutsAndTheBubbleStayInside)
     h.set ("stackPitch", 1.0f);
     h.setFlatCurve (0.5f);
     setTiming (375.0f, 7, 250.0f, 5);
-    view.setPitchMode (true);
+    view.setLane (RepeatLane::pitch);
 
     moveTo (pitchPoint (tapOf (0, 1), 0));
     EXPECT_EQ (view.headerText(), "L  repeat 2  -  750 ms  -  -6.0 dB  -  +2 st (plays +4 st)");
     EXPECT_EQ (view.bubbleText(), "+2 st  (+4)");
     savePicture (renderComponent (view), "repeat-view-pitch-stacked-hover");
 
-    view.setPitchMode (false);
+    view.setLane (RepeatLane::level);
     EXPECT_EQ (view.headerText(), "L  repeat 2  -  750 ms  -  -6.0 dB  -  +4 st");
     savePicture (renderComponent (view), "repeat-view-level-hover");
 
     steps[0] = 24;
     h.processor->setPitch (steps.data(), -1);
     update();
-    view.setPitchMode (true);
+    view.setLane (RepeatLane::pitch);
     moveTo (pitchPoint (tapOf (0, 0), 0));
     const auto image = renderComponent (view);
     savePicture (image, "repeat-view-pitch-bubble-at-top");

@@ -111,10 +111,10 @@ TEST (BundleEditor, OpensAtItsSizeAndAnswersTheMouse)
 
         // The PRE EQ tab brings its EQ ON switch where the Natural preset was.
         const float preOnBefore = valueOf (*instance, "Pre EQ");
-        clickAt (window, { 320, 312 });
+        clickAt (window, { 410, 312 });
         EXPECT_EQ (valueOf (*instance, "Pre EQ"), preOnBefore) << "LEVEL page: a preset, no switch";
         clickAt (window, { 52, 312 });
-        clickAt (window, { 320, 312 });
+        clickAt (window, { 410, 312 });
         EXPECT_NE (valueOf (*instance, "Pre EQ"), preOnBefore);
     }
     editor.reset();

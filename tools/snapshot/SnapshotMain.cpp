@@ -1,9 +1,10 @@
-// Renders the editor on each of its four pages, at a state a user might have after a few
+// Renders the editor on each of its six pages, at a state a user might have after a few
 // minutes with it (a drawn tail with some pitched repeats, two EQ bands, the scope showing a
 // drum loop played through), into PNG files:
 //
 //   mirvane-snapshot <folder>      writes editor-level.png, editor-pitch.png,
-//                                  editor-pre-eq.png and editor-post-eq.png
+//                                  editor-pre-eq.png, editor-post-eq.png,
+//                                  editor-pan.png and editor-tone.png
 #include "editor/MirvaneEditor.h"
 #include "look/Typefaces.h"
 #include "DrumLoop.h"
@@ -38,6 +39,17 @@ void drawTail (MirvaneProcessor& p)
     for (size_t i = 0; i < std::size (drawn); ++i)
         steps[i] = drawn[i];
     p.setPitch (steps.data(), -1);
+
+    // A tail that crosses the field as it darkens.
+    LaneValues pans {}, tones {};
+    for (int i = 0; i < pitchSlotCount; ++i)
+    {
+        const float along = std::min (1.0f, (float) i / 11.0f);
+        pans[(size_t) i] = along;
+        tones[(size_t) i] = i < 2 ? 0.0f : -0.8f * along;
+    }
+    p.setPan (pans.data(), -1);
+    p.setTone (tones.data(), -1);
 }
 
 void setBands (MirvaneProcessor& p)
@@ -93,8 +105,8 @@ int main (int argc, char** argv)
     const auto loop = drumLoop (sampleRate, 1.0f, 0.92f);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    const char* names[] = { "editor-level", "editor-pitch", "editor-pre-eq", "editor-post-eq" };
-    for (int page = 0; page < 4; ++page)
+    const char* names[] = { "editor-level", "editor-pitch", "editor-pre-eq", "editor-post-eq", "editor-pan", "editor-tone" };
+    for (int page = 0; page < (int) std::size (names); ++page)
     {
         editor.setPage (page);
         // Play the loop with the window ticking as it would, so the scope and the spectrum
