@@ -73,18 +73,10 @@ int RepeatGeometry::nearestTap (float x) const
 
 int RepeatGeometry::nearestTapOnChannel (float x, int channel, bool linked) const
 {
-    int best = -1;
-    float bestDistance = 1.0e9f;
-    for (int i = 0; i < taps.count; ++i)
-    {
-        if (channel >= 0 && shapeChannel (taps.taps[(size_t) i], linked) != channel)
-            continue;
-        const float distance = std::abs (tapX (i) - x);
-        if (distance < bestDistance)
-        {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return nearestWhere (x, [&] (const RepeatTap& tap) { return channel < 0 || shapeChannel (tap, linked) == channel; });
+}
+
+int RepeatGeometry::nearestTapOfChain (float x, int chain) const
+{
+    return nearestWhere (x, [chain] (const RepeatTap& tap) { return tap.rightChain == chain; });
 }

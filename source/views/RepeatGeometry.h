@@ -2,6 +2,8 @@
 
 #include "engine/DelayTiming.h"
 
+#include <cmath>
+
 // Where things sit in the repeat view: the plot inside its margins, the x of every repeat at its
 // real time and the y of levels, pitch steps, pans and tones. A view of the cached timing and tap list; the
 // view builds one whenever it needs coordinates, so nothing depends on a stored size.
@@ -38,9 +40,27 @@ public:
     int nearestTap (float x) const;
     // The same among the repeats drawn on one shape channel (all repeats for a negative channel).
     int nearestTapOnChannel (float x, int channel, bool linked) const;
+    // The same among the repeats of one chain (0 the left or ping-pong one, 1 the right).
+    int nearestTapOfChain (float x, int chain) const;
 
 private:
     bool sideBySide() const { return timing.stereo && ! taps.pingPong; }
+    template <typename Chosen>
+    int nearestWhere (float x, Chosen&& chosen) const
+    {
+        int best = -1;
+        float bestDistance = 1.0e9f;
+        for (int i = 0; i < taps.count; ++i)
+        {
+            const float distance = std::abs (tapX (i) - x);
+            if (chosen (taps.taps[(size_t) i]) && distance < bestDistance)
+            {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
 
     float pw, ph;
     const DelayTiming& timing;

@@ -251,7 +251,11 @@ bool RepeatView::anchorUsable() const
 void RepeatView::mouseDrag (const juce::MouseEvent& e)
 {
     const auto geo = geometry();
-    const int i = geo.nearestTapOnChannel (e.position.x, editChannel, linked);
+    // A pan is drawn as the place heard, so a linked stroke keeps to the side it started on:
+    // the bar under the hand follows it, and the other side's mirrors it.
+    const int i = lane == RepeatLane::pan && anchorIndex >= 0 && anchorIndex < taps.count
+                      ? geo.nearestTapOfChain (e.position.x, taps.taps[(size_t) anchorIndex].rightChain)
+                      : geo.nearestTapOnChannel (e.position.x, editChannel, linked);
     if (! dragging || i < 0)
         return;
 

@@ -83,6 +83,20 @@ TEST_F (RepeatLanesView, StrokesDrawThePlaceHeardAndTheTone)
     click (lanePoint (tapOf (0, 7), 0.0f), shiftHeld);
     EXPECT_NEAR (stored (RepeatLane::pan, 0)[6], 0.75f, 0.01f);
     EXPECT_NEAR (stored (RepeatLane::pan, 0)[7], 0.5f, 0.01f);
+
+    // Linked, a stroke begun on a left bar stays with the left bars even where a right one is
+    // nearer the hand: sweeping the whole tail at the top sends every left repeat right (and
+    // the right ones, their mirror, left).
+    h.set ("linkShape", 1.0f);
+    update();
+    view.mouseDoubleClick (mouseEventAt (view, lanePoint (tapOf (0, 0), 0.0f)));
+    press (lanePoint (tapOf (0, 0), 1.0f));
+    for (int k = 0; k < 8; ++k)
+        for (const int chain : { 0, 1 })
+            dragTo (lanePoint (tapOf (chain, k), 1.0f));
+    release ({});
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (stored (RepeatLane::pan, 0)[(size_t) k], 1.0f) << "repeat " << k;
 }
 
 // The bar menu's typed values, ready-made shapes, tools and the wheel, each one undo step, and

@@ -4,7 +4,8 @@
 # Alt+click on MIX opens its field, which takes "30" and Return; Shift+Tab from a click on the
 # panel's body reaches PING PONG, and Space presses it. Each must change what the window shows
 # where that control stands (read with mirvane-window-probe), and nothing else may move there
-# while nobody touches it.
+# while nobody touches it. Then the hand draws: the PAN tab, and a drag across the tail near the
+# top moves the left repeats from the bottom of the plot (their own side) to the right.
 #   StandaloneKeys.sh STANDALONE_PROGRAM PROBE_PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/MirvaneWindow.sh"
@@ -69,8 +70,20 @@ tab_to_ping_pong () {
     xdotool key space
 }
 
+open_pan_page () { click 217 312; }
+draw_tail_right () {
+    xdotool mousemove --window "$window" $((ox + 120)) $((oy + 70)) mousedown 1
+    for along in 200 300 400 500 600 700 800 890; do
+        xdotool mousemove --window "$window" $((ox + along)) $((oy + 70))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+}
+
 click 332 533
 check "Up after a click on REPEATS L" 284 487 96 92 up_on_repeats
 check "Alt+click on MIX, then 30 and Return" 788 617 96 92 type_into_mix
 check "Shift+Tab from the panel to PING PONG, then Space" 420 675 116 47 tab_to_ping_pong
-echo "the Standalone answered the keys"
+check "the PAN tab" 16 52 888 240 open_pan_page
+check "a drag across the PAN page" 60 200 820 70 draw_tail_right
+echo "the Standalone answered the keys and the hand"
