@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -63,6 +64,19 @@ void clearPitches (MirvaneProcessor& p)
 {
     PitchSteps none {};
     p.setPitch (none.data(), -1);
+}
+
+// Every repeat panned and toned differently: pans across the field, tones from dark to thin.
+void drawLanes (MirvaneProcessor& p, bool on)
+{
+    LaneValues pans {}, tones {};
+    for (int i = 0; on && i < pitchSlotCount; ++i)
+    {
+        pans[(size_t) i] = 0.1f + 0.8f * (float) ((i * 37) % 64) / 63.0f;
+        tones[(size_t) i] = -0.95f + 1.9f * (float) ((i * 23) % 64) / 63.0f;
+    }
+    p.setPan (pans.data(), -1);
+    p.setTone (tones.data(), -1);
 }
 
 // A processor playing noise in blocks of a fixed size, timing each block.
@@ -166,6 +180,8 @@ std::vector<Change> changes()
         // slowest blocks are those of the shifters it starts, as its later blocks show.
         { "preset switch, no pitch", 5.0, [] (auto& p) { loadFactory (p, "Dotted Eighths"); }, [] (auto& p) { loadFactory (p, "Tape Dub"); }, true },
         { "preset switch", 5.0, [] (auto& p) { loadFactory (p, "Dotted Eighths"); }, [] (auto& p) { loadFactory (p, "Semitone Stairs Up"); }, true },
+        { "pan and tone on 128 repeats", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); drawLanes (p, false); },
+          [] (auto& p) { drawLanes (p, true); }, true },
     };
 }
 
@@ -206,7 +222,7 @@ struct Spread
     double medianMs, p98Ms, meanMs, budgetMs;
 };
 
-Spread measurePitchSpread (double sampleRate, int distinct, int blockSize)
+Spread measurePitchSpread (double sampleRate, int distinct, int blockSize, bool lanes = false)
 {
     Player player (sampleRate, blockSize);
     base (player.processor, 250.0f, 64.0f);
@@ -214,6 +230,7 @@ Spread measurePitchSpread (double sampleRate, int distinct, int blockSize)
         drawPitches (player.processor, distinct);
     else
         clearPitches (player.processor);
+    drawLanes (player.processor, lanes);
     player.play (16.5);
     const auto times = player.play (4.0);
     double total = 0.0;
@@ -248,6 +265,23 @@ void reportRates()
     }
 }
 
+// Full load (64 + 64 repeats) with every repeat panned and toned differently, against the
+// same load with the lanes neutral (limit: 30 % more).
+void reportLanes()
+{
+    std::printf ("64 + 64 repeats at 250 ms, every repeat panned and toned differently, against neutral lanes (limit +30 %%)\n");
+    for (const auto& [rate, distinct, blockSize] : { std::tuple { 48000.0, 0, 64 }, std::tuple { 48000.0, 0, 32 },
+                                                     std::tuple { 48000.0, 8, 64 }, std::tuple { 192000.0, 0, 64 } })
+    {
+        const auto plain = measurePitchSpread (rate, distinct, blockSize), drawn = measurePitchSpread (rate, distinct, blockSize, true);
+        const double more = drawn.meanMs / plain.meanMs - 1.0;
+        std::printf ("  %3.0f kHz, %d pitches, %2d-sample blocks: mean %.1f -> %.1f %% of budget (%+.0f %%%s), p98 %.1f -> %.1f %%\n",
+                     rate / 1000.0, distinct, blockSize, 100.0 * plain.meanMs / plain.budgetMs, 100.0 * drawn.meanMs / drawn.budgetMs,
+                     100.0 * more, more <= 0.3 ? "" : ", over the limit", 100.0 * plain.p98Ms / plain.budgetMs,
+                     100.0 * drawn.p98Ms / drawn.budgetMs);
+    }
+}
+
 void reportPitchSpread (double sampleRate, int distinct, int blockSize)
 {
     const auto spread = measurePitchSpread (sampleRate, distinct, blockSize);
@@ -258,7 +292,8 @@ void reportPitchSpread (double sampleRate, int distinct, int blockSize)
 } // namespace
 
 // `--pitches` reports only the spread of blocks while many shifters run; `--pitches <distinct>`
-// only that many distinct pitches; `--rates` the cost of 8 pitches at every rate.
+// only that many distinct pitches; `--rates` the cost of 8 pitches at every rate; `--lanes` the
+// cost of every repeat panned and toned.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -266,6 +301,11 @@ int main (int argc, char** argv)
     if (argc > 1 && std::string (argv[1]) == "--rates")
     {
         reportRates();
+        return 0;
+    }
+    if (argc > 1 && std::string (argv[1]) == "--lanes")
+    {
+        reportLanes();
         return 0;
     }
     if (! pitchesOnly)

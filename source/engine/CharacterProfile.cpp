@@ -1,4 +1,5 @@
 #include "CharacterProfile.h"
+#include "FirstOrderBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,42 +126,6 @@ CharacterProfile makeCharacterProfile (int mode, double sampleRate)
 
 namespace
 {
-using Float4 = float __attribute__ ((vector_size (16)));
-
-Float4 splat (float v) noexcept { return Float4 { v, v, v, v }; }
-
-// One first-order section y = b0 x + b1 x' - a1 y' four samples at a time: the four outputs
-// are the inputs' part (no recurrence) plus the previous output times powers of the pole, so
-// only one multiply-add per four samples waits on the one before.
-struct FirstOrderBlock
-{
-    float b0, b1;
-    Float4 fromU0, fromU1, fromU2, fromU3, fromPrevious;
-
-    explicit FirstOrderBlock (const FirstOrderCoefficients& c)
-        : b0 (c.b0), b1 (c.b1)
-    {
-        const float p = -c.a1, p2 = p * p, p3 = p2 * p, p4 = p3 * p;
-        fromU0 = Float4 { 1.0f, p, p2, p3 };
-        fromU1 = Float4 { 0.0f, 1.0f, p, p2 };
-        fromU2 = Float4 { 0.0f, 0.0f, 1.0f, p };
-        fromU3 = Float4 { 0.0f, 0.0f, 0.0f, 1.0f };
-        fromPrevious = Float4 { p, p2, p3, p4 };
-    }
-
-    Float4 process (Float4 x, float& x1, float& y1) const noexcept
-    {
-        const Float4 previousX { x1, x[0], x[1], x[2] };
-        const Float4 u = splat (b0) * x + splat (b1) * previousX;
-        const Float4 inputs = (splat (u[0]) * fromU0 + splat (u[1]) * fromU1)
-                              + (splat (u[2]) * fromU2 + splat (u[3]) * fromU3);
-        const Float4 y = inputs + splat (y1) * fromPrevious;
-        x1 = x[3];
-        y1 = y[3];
-        return y;
-    }
-};
-
 // The later-repeat pair: a low cut into a high shelf, both in one loop.
 void firstOrderPair (const FirstOrderCoefficients& a, const FirstOrderCoefficients& b,
                      FirstOrderState& stateA, FirstOrderState& stateB, const float* input, float* output, int length) noexcept

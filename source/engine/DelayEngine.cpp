@@ -84,6 +84,9 @@ void DelayEngine::reset()
     previousPingPongInput = false;
     chainMemory = {};
     toneMemory = {};
+    // The rate may have changed: every filter is designed again.
+    toneTargets = {};
+    playedToneSettings = {};
     chainColourMemory = {};
     pitchedMemory = {};
     pitchedColourMemory = {};
@@ -138,8 +141,10 @@ void DelayEngine::startBlock (int channels, const TapList& taps, int mode, doubl
             pitchedColourMemory[slot] = {};
             // A repeat that appears starts where it is drawn, from rest.
             rememberedPans[slot] = tap.pan;
+            playedPanGains[slot] = panGains (tap.pan);
             rememberedTones[slot] = tap.tone;
-            toneMemory[slot] = 0.0f;
+            playedToneSettings[slot] = toneTarget (tap);
+            toneMemory[slot] = {};
         }
         active = true;
     }
@@ -400,6 +405,16 @@ bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
         return outputSilent;
     }
 
+    float* sides[2] = { wet[tap.outChannel] + start, channels == 2 ? wet[1 - tap.outChannel] + start : nullptr };
+    const auto slot = slotOf (tap);
+    const auto tone = toneTarget (tap);
+    // Most blocks change nothing of a repeat: it is filtered and panned in one pass.
+    if (levelChange == 0.0f && tap.pan == rememberedPans[slot] && tone == playedToneSettings[slot])
+    {
+        const auto pan = playedPanGains[slot];
+        addSteadyTone (output, chunkGain.data(), tap.level, length, toneMemory[slot], tone, sides[0], pan.own, sides[1], pan.other);
+        return outputSilent;
+    }
     float* played = chunkPitched.data();
     for (int m = 0; m < length; ++m)
     {
@@ -407,7 +422,6 @@ bool DelayEngine::renderTap (int tapIndex, const RepeatTap& tap, const float* so
         played[m] = output[m] * (startLevel + levelChange * chunkRamp[(size_t) m]);
     }
     applyRepeatTone (tap, played, length);
-    float* sides[2] = { wet[tap.outChannel] + start, channels == 2 ? wet[1 - tap.outChannel] + start : nullptr };
     addPanned (tap, played, length, sides);
     return outputSilent;
 }
@@ -426,19 +440,26 @@ void DelayEngine::applyRepeatTone (const RepeatTap& tap, float* samples, int len
     const auto slot = slotOf (tap);
     if (isFlat (tap.tone) && isFlat (rememberedTones[slot]))
     {
-        toneMemory[slot] = 0.0f;
+        toneMemory[slot] = {};
         return;
     }
-    const double pitchRatio = std::exp2 (tap.pitch / 12.0);
-    applyTone (samples, length, toneMemory[slot], toneSetting (rememberedTones[slot], rate, pitchRatio),
-               toneSetting (tap.tone, rate, pitchRatio), chunkRamp.data());
+    applyTone (samples, length, toneMemory[slot], playedToneSettings[slot], toneTarget (tap), chunkRamp.data());
+}
+
+// The filter a repeat's tone asks for, designed again only when its tone or pitch has moved.
+ToneSetting DelayEngine::toneTarget (const RepeatTap& tap) noexcept
+{
+    auto& target = toneTargets[slotOf (tap)];
+    if (target.tone != tap.tone || target.pitch != tap.pitch)
+        target = { tap.tone, tap.pitch, toneSetting (tap.tone, rate, std::exp2 (tap.pitch / 12.0)) };
+    return target.setting;
 }
 
 // Adds `heard` to the repeat's own side and, panned, to the other (`sides[1]`, null on a mono
 // bus), the gains gliding across the block from where they were.
 void DelayEngine::addPanned (const RepeatTap& tap, const float* heard, int length, float* const* sides) noexcept
 {
-    const auto from = panGains (rememberedPans[slotOf (tap)]), to = panGains (tap.pan);
+    const auto from = playedPanGains[slotOf (tap)], to = panGains (tap.pan);
     if (sides[1] == nullptr || (from.other == 0.0f && to.other == 0.0f))
     {
         for (int m = 0; m < length; ++m)
@@ -457,8 +478,11 @@ void DelayEngine::rememberLanes (const RepeatTap& tap) noexcept
 {
     const auto slot = slotOf (tap);
     rememberedLevels[slot] = tap.level;
+    if (tap.pan != rememberedPans[slot])
+        playedPanGains[slot] = panGains (tap.pan);
     rememberedPans[slot] = tap.pan;
     rememberedTones[slot] = tap.tone;
+    playedToneSettings[slot] = toneTarget (tap);
 }
 
 // A pitched repeat reads its segment a second time, one shifter latency more recently than its

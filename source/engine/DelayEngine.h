@@ -4,6 +4,8 @@
 #include "PitchFeeds.h"
 #include "pitch/PitchShifterBank.h"
 #include "RepeatTap.h"
+#include "RepeatPan.h"
+#include "RepeatTone.h"
 #include "SteppedRead.h"
 #include "TapeModulation.h"
 
@@ -61,6 +63,7 @@ private:
     void applyRepeatTone (const RepeatTap& tap, float* samples, int length) noexcept;
     void addPanned (const RepeatTap& tap, const float* heard, int length, float* const* sides) noexcept;
     void rememberLanes (const RepeatTap& tap) noexcept;
+    ToneSetting toneTarget (const RepeatTap& tap) noexcept;
     const float* chunkColours() const noexcept { return colourActive ? chunkColour.data() : nullptr; }
     // Per-repeat state belongs to what a repeat is, its line and segment, not to where it sits
     // in this block's list: a repeat count changing on one side never moves the other's.
@@ -93,7 +96,16 @@ private:
     std::array<float, numChannels * numSegments> rememberedLevels {};
     std::array<float, numChannels * numSegments> rememberedPans {};
     std::array<float, numChannels * numSegments> rememberedTones {};
-    std::array<float, numChannels * numSegments> toneMemory {};
+    std::array<FirstOrderState, numChannels * numSegments> toneMemory {};
+    struct ToneTarget
+    {
+        float tone = 0.0f;
+        int pitch = 0;
+        ToneSetting setting;
+    };
+    std::array<ToneTarget, numChannels * numSegments> toneTargets {};
+    std::array<ToneSetting, numChannels * numSegments> playedToneSettings {};
+    std::array<PanGains, numChannels * numSegments> playedPanGains {};
     float previousColour = 0.0f;
     float targetColour = 0.0f;
     bool colourActive = false;

@@ -1,7 +1,10 @@
 #include "RepeatTone.h"
 
+#include "FirstOrderBlock.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -15,6 +18,22 @@ constexpr float fadeInSpan = 0.1f;
 float geometric (float from, float to, float amount) noexcept
 {
     return from * std::pow (to / from, amount);
+}
+
+void addTo (float* destination, Float4 values) noexcept
+{
+    Float4 sum;
+    std::memcpy (&sum, destination, sizeof (sum));
+    sum += values;
+    std::memcpy (destination, &sum, sizeof (sum));
+}
+
+// Denormals would cost more than the filter once a tail has died away.
+void flushDenormals (FirstOrderState& state) noexcept
+{
+    constexpr float tiny = 1.0e-15f;
+    if (std::abs (state.y1) < tiny && std::abs (state.x1) < tiny)
+        state = {};
 }
 } // namespace
 
@@ -34,46 +53,60 @@ float toneForCutoff (float hz, bool thin) noexcept
     return thin ? clamped : -clamped;
 }
 
+// direct * x + smoothed * s, with s the one-pole smoother s += g (x - s): as one section,
+// b0 = direct + smoothed g, b1 = -direct (1 - g), and the pole at 1 - g.
 ToneSetting toneSetting (float tone, double sampleRate, double pitchRatio) noexcept
 {
     if (isFlat (tone) || ! std::isfinite (tone))
         return {};
     const double hz = std::min ((double) toneCutoffHz (tone) / pitchRatio, 0.45 * sampleRate);
-    const auto coefficient = (float) (1.0 - std::exp (-2.0 * 3.141592653589793 * hz / sampleRate));
+    const auto g = (float) (1.0 - std::exp (-2.0 * 3.141592653589793 * hz / sampleRate));
     const float weight = std::min (1.0f, std::abs (tone) / fadeInSpan);
-    if (tone < 0.0f)
-        return { coefficient, 1.0f - weight, weight };
-    return { coefficient, 1.0f, -weight };
+    const float direct = tone < 0.0f ? 1.0f - weight : 1.0f;
+    const float smoothed = tone < 0.0f ? weight : -weight;
+    return { direct + smoothed * g, -direct * (1.0f - g), -(1.0f - g) };
 }
 
-void applyTone (float* samples, int length, float& state, ToneSetting from, ToneSetting to, const float* ramp) noexcept
+void applyTone (float* samples, int length, FirstOrderState& state, ToneSetting from, ToneSetting to, const float* ramp) noexcept
 {
-    // A flat end has no cutoff of its own: it glides at the other end's.
-    if (from.smoothed == 0.0f)
-        from.coefficient = to.coefficient;
-    if (to.smoothed == 0.0f)
-        to.coefficient = from.coefficient;
-
-    float s = state;
-    if (from.coefficient == to.coefficient && from.direct == to.direct && from.smoothed == to.smoothed)
-    {
-        for (int m = 0; m < length; ++m)
-        {
-            s += to.coefficient * (samples[m] - s);
-            samples[m] = to.direct * samples[m] + to.smoothed * s;
-        }
-    }
+    if (from == to)
+        processFirstOrderBlock (to, state, samples, length);
     else
-    {
         for (int m = 0; m < length; ++m)
         {
             const float r = ramp[m];
-            const float coefficient = from.coefficient + (to.coefficient - from.coefficient) * r;
-            s += coefficient * (samples[m] - s);
-            samples[m] = (from.direct + (to.direct - from.direct) * r) * samples[m]
-                       + (from.smoothed + (to.smoothed - from.smoothed) * r) * s;
+            const ToneSetting now { from.b0 + (to.b0 - from.b0) * r, from.b1 + (to.b1 - from.b1) * r, from.a1 + (to.a1 - from.a1) * r };
+            samples[m] = processFirstOrder (now, state, samples[m]);
         }
+    flushDenormals (state);
+}
+
+void addSteadyTone (float* chain, const float* gains, float scale, int length, FirstOrderState& state, ToneSetting setting,
+                    float* own, float ownGain, float* other, float otherGain) noexcept
+{
+    const FirstOrderBlock block (setting);
+    const Float4 scales = splat (scale), ownGains = splat (ownGain), otherGains = splat (otherGain);
+    float x1 = state.x1, y1 = state.y1;
+    int m = 0;
+    for (; m + 4 <= length; m += 4)
+    {
+        Float4 x, g;
+        std::memcpy (&x, chain + m, sizeof (x));
+        std::memcpy (&g, gains + m, sizeof (g));
+        x *= g;
+        std::memcpy (chain + m, &x, sizeof (x));
+        const Float4 y = block.process (scales * x, x1, y1);
+        addTo (own + m, y * ownGains);
+        if (other != nullptr)
+            addTo (other + m, y * otherGains);
     }
-    // Denormals would cost more than the filter once a tail has died away.
-    state = std::abs (s) < 1.0e-15f ? 0.0f : s;
+    state = { x1, y1 };
+    for (; m < length; ++m)
+    {
+        const float y = processFirstOrder (setting, state, (chain[m] *= gains[m]) * scale);
+        own[m] += y * ownGain;
+        if (other != nullptr)
+            other[m] += y * otherGain;
+    }
+    flushDenormals (state);
 }
