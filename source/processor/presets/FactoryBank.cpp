@@ -93,6 +93,33 @@ Preset sound (const char* category, const char* name, const char* description, c
     return preset;
 }
 
+// A lane's value for each repeat of a chain of `repeats`: f of the repeat's place along it (0
+// the first, 1 the last); the slots past the chain keep the last repeat's value.
+using AlongTail = std::function<float (float)>;
+
+juce::String laneText (int repeats, const AlongTail& f)
+{
+    juce::StringArray values;
+    for (int i = 0; i < pitchSlotCount; ++i)
+    {
+        const float place = repeats > 1 ? (float) std::min (i, repeats - 1) / (float) (repeats - 1) : 0.0f;
+        values.add (juce::String (f (place), 5));
+    }
+    return values.joinIntoString (",");
+}
+
+// A preset with its repeats panned (see RepeatPan.h: 0 on its own side, 1 on the other) and
+// toned (-1 dark to +1 thin). A right pan of its own needs LINK L/R off; without one the
+// right side mirrors the left, as linked drawings play.
+Preset drawn (Preset preset, int repeats, const AlongTail& pan, const AlongTail& tone, const AlongTail& panRight = {})
+{
+    preset.sound.setAttribute ("pan", laneText (repeats, pan));
+    preset.sound.setAttribute ("panR", laneText (repeats, panRight ? panRight : pan));
+    preset.sound.setAttribute ("tone", laneText (repeats, tone));
+    preset.sound.setAttribute ("toneR", laneText (repeats, tone));
+    return preset;
+}
+
 // A gate, a slapback or a burst: its tail ends on purpose, not in a fade.
 Preset stopping (Preset preset)
 {
@@ -243,6 +270,45 @@ std::vector<Preset> makeBank()
                            synced (tape, d8, triplet, 14, 36, { { "color", 5 }, { "drive", 70 } }) + band ("post", 1, highCut, 2500)
                                + band ("post", 2, bell, 900, 4.0f, 0.8f),
                            along (fade)));
+    // Drawn: tails that move across the field and through the spectrum, repeat by repeat.
+    const AlongTail ownSide = [] (float) { return 0.0f; }, flat = [] (float) { return 0.0f; };
+    // Equal-power pans send both sides' copies of a centred source to one place, where they add
+    // up to 3 dB: the panned tails are drawn that much lower, and dense ones lower still.
+    const auto lower = [] (LevelCurve curve, float gain) {
+        for (auto& v : curve)
+            v *= gain;
+        return curve;
+    };
+    const auto panned = [lower] (LevelCurve curve) { return lower (curve, 0.7f); };
+    // One ping-pong chain, so no two copies meet: even repeats from the left drawing, odd ones
+    // from the right.
+    bank.push_back (drawn (sound ("Drawn", "Walk Across", "Eighths that walk across the field from left to right, repeat by repeat.",
+                                  synced (digital, d8, straight, 8, 34, { { "pingPong", 1 }, { "linkShape", 0 } }), lower (fadeTo (-42), 0.7f)),
+                           8, [] (float p) { return p; }, flat, [] (float p) { return 1.0f - p; }));
+    bank.push_back (drawn (sound ("Drawn", "Opening Up", "A tail that opens up: each repeat brighter and wider than the last.",
+                                  synced (digital, d4, straight, 8, 36), lower (fadeTo (-63), 0.4f)),
+                           8, [] (float p) { return 0.5f * (1.0f - p); }, [] (float p) { return -0.85f + 0.95f * p; }));
+    bank.push_back (drawn (sound ("Drawn", "Pendulum", "Quarter echoes that swing from side to side and back, like a pendulum.",
+                                  synced (digital, d4, straight, 10, 36), lower (fadeTo (-45), 0.4f)),
+                           10, [] (float p) { return 0.5f - 0.5f * std::cos (p * 9.0f * juce::MathConstants<float>::pi / 2.0f); }, flat));
+    bank.push_back (drawn (sound ("Drawn", "Narrowing Tail", "Wide first echoes that gather to the centre as they fade.",
+                                  synced (analog, d8, dotted, 10, 36, { { "width", 150 } }), panned (fadeTo (-42))),
+                           10, [] (float p) { return 0.5f * p; }, flat));
+    bank.push_back (drawn (sound ("Drawn", "Darkening Dub", "A drawn dub: dotted quarters that darken repeat by repeat, wandering as they go.",
+                                  synced (tape, d4, dotted, 14, 38, { { "drive", 35 }, { "color", 20 } }) + band ("pre", 1, lowCut, 150), fadeTo (-45)),
+                           14, [] (float p) { return 0.25f * std::sin (p * 6.0f) * std::sin (p * 6.0f); }, [] (float p) { return -p; }));
+    bank.push_back (drawn (sound ("Drawn", "Telephone Fade", "Echoes that thin out to a telephone line as they fade.",
+                                  synced (digital, d8, straight, 10, 34) + band ("post", 1, highCut, 5000), lower (fadeTo (-42), 0.7f)),
+                           10, ownSide, [] (float p) { return std::sqrt (p); }));
+    bank.push_back (drawn (sound ("Drawn", "Scattered Taps", "Sixteenth echoes scattered across the field, each one coloured its own way.",
+                                  synced (digital, d16, straight, 16, 30), panned (fadeTo (-42))),
+                           16, [] (float p) { return std::fmod (p * 15.0f * 0.618f, 1.0f); },
+                           [] (float p) { return 0.7f * std::sin (p * 15.0f * 2.4f); }));
+    auto spiral = sound ("Drawn", "Fifths Spiral", "Eighths climbing in fifths and octaves, snapped to fifths, circling the field as they rise.",
+                         synced (digital, d8, straight, 8, 32), panned (fadeTo (-42)), steps ({ 0, 7, 12, 19, 24, 24, 24, 24 }));
+    spiral.sound.setAttribute ("pitchSnap", "fifths");
+    bank.push_back (drawn (std::move (spiral), 8, [] (float p) { return 0.5f - 0.5f * std::cos (p * 2.0f * juce::MathConstants<float>::pi); },
+                           [] (float p) { return 0.3f * p; }));
     return bank;
 }
 } // namespace

@@ -64,10 +64,18 @@ bool hasPitchSteps (const juce::XmlElement& sound)
             return true;
     return false;
 }
+bool hasLaneValues (const juce::XmlElement& sound, const char* lane)
+{
+    for (const auto& value : juce::StringArray::fromTokens (sound.getStringAttribute (lane), ",", ""))
+        if (value.getFloatValue() != 0.0f)
+            return true;
+    return false;
+}
 } // namespace
 
-// The bank in order (a pinned list, so a change to it is deliberate), six categories, at least
-// eight drawn level curves that are none of the four curve buttons, at least eight with pitch steps.
+// The bank in order (a pinned list, so a change to it is deliberate), seven categories, at least
+// eight drawn level curves that are none of the four curve buttons, at least eight with pitch
+// steps, and the pan and tone lanes in use.
 TEST (FactoryBank, IsATourOfTheInstrument)
 {
     const juce::StringArray expected {
@@ -82,23 +90,29 @@ TEST (FactoryBank, IsATourOfTheInstrument)
         "Pitch/Shimmer Octaves",
         "Character/Tape Dub", "Character/Dark Dub", "Character/Analog Throw", "Character/Chorused Tail", "Character/Telephone",
         "Character/Lo-Fi Tail",
+        "Drawn/Walk Across", "Drawn/Opening Up", "Drawn/Pendulum", "Drawn/Narrowing Tail", "Drawn/Darkening Dub",
+        "Drawn/Telephone Fade", "Drawn/Scattered Taps", "Drawn/Fifths Spiral",
     };
 
     juce::StringArray names;
     std::set<juce::String> categories;
-    int drawn = 0, pitched = 0;
+    int drawn = 0, pitched = 0, panned = 0, toned = 0;
     for (const auto& preset : factoryPresets())
     {
         names.add (preset.category + "/" + preset.name);
         categories.insert (preset.category);
         drawn += curveIsOneOfTheFour (preset.sound) ? 0 : 1;
         pitched += hasPitchSteps (preset.sound) ? 1 : 0;
+        panned += hasLaneValues (preset.sound, "pan") || hasLaneValues (preset.sound, "panR") ? 1 : 0;
+        toned += hasLaneValues (preset.sound, "tone") ? 1 : 0;
         EXPECT_TRUE (preset.factory);
     }
     EXPECT_EQ (names, expected);
-    EXPECT_EQ (categories.size(), 6u);
+    EXPECT_EQ (categories.size(), 7u);
     EXPECT_GE (drawn, 8);
     EXPECT_GE (pitched, 8);
+    EXPECT_GE (panned, 6);
+    EXPECT_GE (toned, 5);
 
     // The ladder is drawn snapped to fifths, and loads so.
     MirvaneProcessor processor;
