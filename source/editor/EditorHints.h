@@ -5,10 +5,11 @@
 // The words the window guides the user with: the gesture hint of each page and the tooltips.
 namespace EditorHints
 {
-inline const char* const levelPage = "Shift: line  -  Double-click: reset";
-inline const char* const pitchPage = "Shift: line  -  Double-click: 0";
-inline const char* const panPage = "Shift: line  -  Double-click: own side";
-inline const char* const tonePage = "Shift: line  -  Double-click: flat";
+// The drawing pages' hints stand in two lines beside LINK L/R.
+inline const char* const levelPage = "Shift: line\nDouble-click: reset";
+inline const char* const pitchPage = "Shift: line\nDouble-click: 0";
+inline const char* const panPage = "Shift: line\nDouble-click: reset";
+inline const char* const tonePage = "Shift: line\nDouble-click: flat";
 inline const char* const eqPages = "Double-click: add / remove  -  Drag  -  Shift: fine  -  Wheel: Q  -  Right-click: type, values";
 
 inline const char* const preEqTab = "Pre EQ: shapes what goes into the repeats (the dry is untouched)";

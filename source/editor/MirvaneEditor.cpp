@@ -230,9 +230,9 @@ void MirvaneEditor::resized()
         toggle.setBounds (sharedSwitch);
     hintAreaEq = { tabs.getX() + 100, tabs.getY(), std::max (0, tabs.getWidth() - 100), tabs.getHeight() };
     for (auto& preset : presetButtons)
-        preset.setBounds (tabs.removeFromLeft (std::min (74, tabs.getWidth())));
+        preset.setBounds (tabs.removeFromLeft (std::min (78, tabs.getWidth())));
     tabs.removeFromLeft (std::min (12, tabs.getWidth()));
-    linkShapeButton.setBounds (tabs.removeFromLeft (std::min (92, tabs.getWidth())));
+    linkShapeButton.setBounds (tabs.removeFromLeft (std::min (84, tabs.getWidth())));
     hintAreaShape = tabs;
     hintLabel.setBounds (page == 2 || page == 3 ? hintAreaEq : hintAreaShape);
 

@@ -87,12 +87,12 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
         { "STACK", &e.stackButton, { 374, 299, 90, 26 } },
         { "pre EQ ON", &e.eqOnButtons[0], { 374, 299, 90, 26 } },
         { "post EQ ON", &e.eqOnButtons[1], { 374, 299, 90, 26 } },
-        { "Natural", &e.presetButtons[0], { 374, 299, 74, 26 } },
-        { "Linear", &e.presetButtons[1], { 448, 299, 74, 26 } },
-        { "Curve Down", &e.presetButtons[2], { 522, 299, 74, 26 } },
-        { "Curve Up", &e.presetButtons[3], { 596, 299, 74, 26 } },
-        { "LINK L/R", &e.linkShapeButton, { 682, 299, 92, 26 } },
-        { "hint", &e.hintLabel, { 774, 299, 130, 26 } },
+        { "Natural", &e.presetButtons[0], { 374, 299, 78, 26 } },
+        { "Linear", &e.presetButtons[1], { 452, 299, 78, 26 } },
+        { "Curve Down", &e.presetButtons[2], { 530, 299, 78, 26 } },
+        { "Curve Up", &e.presetButtons[3], { 608, 299, 78, 26 } },
+        { "LINK L/R", &e.linkShapeButton, { 698, 299, 84, 26 } },
+        { "hint", &e.hintLabel, { 782, 299, 122, 26 } },
         { "scope", &e.scopeView, { 16, 332, 888, 130 } },
         { "delay L", &e.knobs.delayKnobs[0], { 36, 487, 96, 92 } },
         { "delay R", &e.knobs.delayKnobs[1], { 36, 617, 96, 92 } },
@@ -145,7 +145,7 @@ TEST_F (MirvaneEditorFixture, PagesShowTheirControlsAndHint)
         const char* hintText;
         RepeatLane lane;
     };
-    const juce::Rectangle<int> shapeHint { 774, 299, 130, 26 }, eqHint { 474, 299, 430, 26 };
+    const juce::Rectangle<int> shapeHint { 782, 299, 122, 26 }, eqHint { 474, 299, 430, 26 };
     const Page pages[] = {
         { true, false, true, true, false, false, false, shapeHint, EditorHints::levelPage, RepeatLane::level },
         { true, false, false, true, true, false, false, shapeHint, EditorHints::pitchPage, RepeatLane::pitch },
