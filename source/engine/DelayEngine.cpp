@@ -66,6 +66,7 @@ void DelayEngine::prepare (double sampleRate)
         profiles[(size_t) mode] = makeCharacterProfile (mode, sampleRate);
     colourProfile = makeCharacterProfile (tapeMode, sampleRate);
     modulation.measureNormaliser (colourProfile, sampleRate);
+    swing.prepare (sampleRate);
     shifterBank.prepare (sampleRate);
     reset();
 }
@@ -93,6 +94,7 @@ void DelayEngine::reset()
     pitchFeeds.reset();
     shifterBank.reset();
     modulation.reset();
+    swing.reset();
     firstBlock = true;
 }
 
@@ -159,9 +161,11 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
 {
     // With linked times both lines glide identically, so the right line reuses the left one's steps.
     const bool linesAlike = smoothedDelay[0] == smoothedDelay[1] && targetDelay[0] == targetDelay[1];
-    lineOfSteps = { 0, linesAlike ? 0 : 1 };
 
     modulation.render (*activeProfile, rate, chunkModulation.data(), chunkGain.data(), length);
+    swinging = swing.moving (swingSettings);
+    if (swinging)
+        swing.render (swingSettings, chunkSwing[0].data(), chunkSwing[1].data(), length);
 
     // The colour, like the levels, moves linearly across the block.
     colourActive = previousColour > 0.0f || targetColour > 0.0f;
@@ -173,17 +177,40 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
         for (int c = 0; c < numChannels; ++c)
         {
             smoothedDelay[(size_t) c] += (targetDelay[(size_t) c] - smoothedDelay[(size_t) c]) * glideCoefficient;
-            chunkDelay[(size_t) c][(size_t) m] = smoothedDelay[(size_t) c] + chunkModulation[(size_t) m];
+            readSets[unswung].delay[(size_t) c][(size_t) m] = smoothedDelay[(size_t) c] + chunkModulation[(size_t) m];
         }
 
         if (monoInput)
             chunkMono[(size_t) m] = channels == 2 ? 0.5f * (input[0][start + m] + input[1][start + m]) : input[0][start + m];
     }
 
+    fillReadSet (readSets[unswung], nullptr, 0.0, 0.0, length, linesAlike);
+    if (! swinging)
+        return;
+    // The two sides swing alike only with no phase between them.
+    const bool swingsAlike = linesAlike && swingSettings.phaseDegrees == 0.0f;
+    const double* swings[numChannels] = { chunkSwing[0].data(), chunkSwing[1].data() };
+    fillReadSet (readSets[swungFully], swings, 1.0, 1.0, length, swingsAlike);
+    if (drifting())
+        fillReadSet (readSets[swungByDrift], swings, previousDrift, swingSettings.drift, length, swingsAlike);
+}
+
+// The unswung delays moved by a share of each line's swing (none without one) that glides from
+// `weightFrom` to `weightTo` across the block, with their read steps and extremes.
+void DelayEngine::fillReadSet (ReadSet& set, const double* const* swings, double weightFrom, double weightTo, int length,
+                               bool linesAlike) noexcept
+{
+    set.lineOfSteps = { 0, linesAlike ? 0 : 1 };
     for (int c = 0; c < (linesAlike ? 1 : numChannels); ++c)
     {
-        const auto& delays = chunkDelay[(size_t) c];
-        auto& steps = chunkReadSteps[(size_t) c];
+        auto& delays = set.delay[(size_t) c];
+        if (swings != nullptr)
+            for (int m = 0; m < length; ++m)
+            {
+                const double weight = weightFrom + (weightTo - weightFrom) * chunkRamp[(size_t) m];
+                delays[(size_t) m] = readSets[unswung].delay[(size_t) c][(size_t) m] + weight * swings[c][m];
+            }
+        auto& steps = set.steps[(size_t) c];
         double lowest = delays[0], highest = delays[0];
         for (int m = 0; m < length; ++m)
         {
@@ -192,9 +219,22 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
             lowest = std::min (lowest, delay);
             highest = std::max (highest, delay);
         }
-        chunkMinDelay[(size_t) c] = lowest;
-        chunkMaxDelay[(size_t) c] = highest;
+        set.minDelay[(size_t) c] = lowest;
+        set.maxDelay[(size_t) c] = highest;
     }
+    if (linesAlike)
+        set.delay[1] = set.delay[0];
+}
+
+// A chain's first read swings by the whole MOD swing, every later one by the drift's share of it
+// (the swing of the reads before it arrives with the sound it reads).
+const DelayEngine::ReadSet& DelayEngine::readSetOf (const RepeatTap& tap) const noexcept
+{
+    if (! swinging)
+        return readSets[unswung];
+    if (tap.index == 0)
+        return readSets[swungFully];
+    return drifting() ? readSets[swungByDrift] : readSets[unswung];
 }
 
 // Writes the tap's input into its segment and reads the repeat into chunkReads. A read sits at
@@ -207,16 +247,17 @@ void DelayEngine::readTap (const RepeatTap& tap, const float* source, int length
     const double spreadSamples = tap.spreadDeltaMs * rate / 1000.0;
     const auto line = (size_t) tap.lineChannel;
     int writePosition = writePositions[line][(size_t) tap.segment];
+    const auto& reads = readSetOf (tap);
 
     // Usually the tap reads at its line's delay moved by whole samples and never reaches the
     // limits: then the line's precomputed read steps serve every tap on it.
     const int spreadWhole = (int) std::lround (spreadSamples);
-    const auto stepsLine = (size_t) lineOfSteps[line];
+    const auto stepsLine = (size_t) reads.lineOfSteps[line];
     // The whole chunk can then be written before it is read, as long as no read reaches as far
     // back as the places this chunk overwrites.
     const bool sharedSteps = (double) spreadWhole == spreadSamples
-                             && chunkMinDelay[stepsLine] + spreadSamples >= minDelaySamples
-                             && chunkMaxDelay[stepsLine] + spreadSamples + length <= maxDelay;
+                             && reads.minDelay[stepsLine] + spreadSamples >= minDelaySamples
+                             && reads.maxDelay[stepsLine] + spreadSamples + length <= maxDelay;
 
     if (sharedSteps)
     {
@@ -225,11 +266,11 @@ void DelayEngine::readTap (const RepeatTap& tap, const float* source, int length
         std::copy (source, source + beforeEnd, segment + writePosition);
         std::copy (source + beforeEnd, source + length, segment);
         writePosition = (writePosition + length) % segmentLength;
-        readSteps (segment, segmentLength, first, chunkReadSteps[stepsLine], length, chunkReads.data());
+        readSteps (segment, segmentLength, first, reads.steps[stepsLine], length, chunkReads.data());
     }
     else
     {
-        const auto& delays = chunkDelay[line];
+        const auto& delays = reads.delay[line];
         for (int m = 0; m < length; ++m)
         {
             segment[writePosition] = source[m];
@@ -260,9 +301,10 @@ DelayEngine::SilentReads DelayEngine::silenceStaleReads (const RepeatTap& tap, i
     if (fresh < segmentLength)
     {
         const double spreadSamples = tap.spreadDeltaMs * rate / 1000.0;
-        const auto stepsLine = (size_t) lineOfSteps[line];
-        const double nearest = chunkMinDelay[stepsLine] + spreadSamples;
-        const double farthest = chunkMaxDelay[stepsLine] + spreadSamples;
+        const auto& reads = readSetOf (tap);
+        const auto stepsLine = (size_t) reads.lineOfSteps[line];
+        const double nearest = reads.minDelay[stepsLine] + spreadSamples;
+        const double farthest = reads.maxDelay[stepsLine] + spreadSamples;
         silent.chain = zeroStaleRange (tap.lineChannel, tap.segment, nearest, farthest, length);
         if (tap.pitch != 0)
             silent.ahead = zeroStaleRange (tap.lineChannel, tap.segment, nearest - shifterBank.latency(),
@@ -328,7 +370,8 @@ void DelayEngine::prefetchTaps (const TapList& taps, int channels, int length) n
         const float* segment = lines[(size_t) tap.lineChannel].data() + segmentOffsets[(size_t) tap.segment];
         const int segmentLength = segmentLengths[(size_t) tap.segment];
         const int writePosition = writePositions[(size_t) tap.lineChannel][(size_t) tap.segment];
-        const double delay = chunkMaxDelay[(size_t) lineOfSteps[(size_t) tap.lineChannel]] + tap.spreadDeltaMs * rate / 1000.0;
+        const auto& reads = readSetOf (tap);
+        const double delay = reads.maxDelay[(size_t) reads.lineOfSteps[(size_t) tap.lineChannel]] + tap.spreadDeltaMs * rate / 1000.0;
         int readPosition = writePosition - (int) std::clamp (delay, minDelaySamples, segmentLength - 4.0) - 1;
         if (readPosition < 0)
             readPosition += segmentLength;
@@ -495,7 +538,8 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
     const int segmentLength = segmentLengths[(size_t) tap.segment];
     const double maxDelay = segmentLength - 4.0;
     const double spreadSamples = tap.spreadDeltaMs * rate / 1000.0;
-    const auto& delays = chunkDelay[(size_t) tap.lineChannel];
+    const auto& reads = readSetOf (tap);
+    const auto& delays = reads.delay[(size_t) tap.lineChannel];
     int writePosition = writePositions[(size_t) tap.lineChannel][(size_t) tap.segment] - length;
     if (writePosition < 0)
         writePosition += segmentLength;
@@ -504,13 +548,13 @@ void DelayEngine::readTapAhead (const RepeatTap& tap, int length) noexcept
     // and stays inside the limits, here one latency nearer.
     const int latency = shifterBank.latency();
     const int spreadWhole = (int) std::lround (spreadSamples);
-    const auto stepsLine = (size_t) lineOfSteps[(size_t) tap.lineChannel];
+    const auto stepsLine = (size_t) reads.lineOfSteps[(size_t) tap.lineChannel];
     const bool sharedSteps = (double) spreadWhole == spreadSamples
-                             && chunkMinDelay[stepsLine] + spreadSamples - latency >= minDelaySamples
-                             && chunkMaxDelay[stepsLine] + spreadSamples <= maxDelay;
+                             && reads.minDelay[stepsLine] + spreadSamples - latency >= minDelaySamples
+                             && reads.maxDelay[stepsLine] + spreadSamples <= maxDelay;
     if (sharedSteps)
     {
-        readSteps (segment, segmentLength, writePosition - spreadWhole + latency, chunkReadSteps[stepsLine], length,
+        readSteps (segment, segmentLength, writePosition - spreadWhole + latency, reads.steps[stepsLine], length,
                    chunkReads.data());
         return;
     }
@@ -577,8 +621,10 @@ void DelayEngine::feedShifter (const RepeatTap& tap, int channels, int length, i
 }
 
 void DelayEngine::render (const float* const* input, float* const* wet, int channels, int numSamples, int mode,
-                          double leftDelaySamples, double rightDelaySamples, const TapList& taps, float colour) noexcept
+                          double leftDelaySamples, double rightDelaySamples, const TapList& taps, float colour,
+                          const ModulationSettings& mod) noexcept
 {
+    swingSettings = mod;
     channels = std::min (channels, numChannels);
     startBlock (channels, taps, mode, leftDelaySamples, rightDelaySamples, colour);
     const bool pingPongInput = taps.pingPong && channels == 2;
@@ -619,6 +665,7 @@ void DelayEngine::render (const float* const* input, float* const* wet, int chan
     for (const auto& tap : taps)
         rememberLanes (tap);
     previousColour = targetColour;
+    previousDrift = swingSettings.drift;
 }
 
 // Dense or summed repeats stay below +-2.0: gentle above 1.8, never a hard clip.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CharacterProfile.h"
+#include "DelayModulation.h"
 #include "PitchFeeds.h"
 #include "pitch/PitchShifterBank.h"
 #include "RepeatTap.h"
@@ -30,7 +31,8 @@ public:
 
     // Overwrites wet channels 0..channels-1 with the repeats of `numSamples` input samples.
     void render (const float* const* input, float* const* wet, int channels, int numSamples, int mode,
-                 double leftDelaySamples, double rightDelaySamples, const TapList& taps, float colour) noexcept;
+                 double leftDelaySamples, double rightDelaySamples, const TapList& taps, float colour,
+                 const ModulationSettings& mod = {}) noexcept;
 
     int segmentLength (int segment) const { return segmentLengths[(size_t) segment]; }
     std::size_t delayLineSamples() const { return lines[0].size(); }
@@ -126,16 +128,41 @@ private:
     const CharacterProfile* activeProfile = &profiles[digitalMode];
     CharacterProfile colourProfile;
     TapeModulation modulation;
+    DelayModulation swing;
 
     // Scratch for one chunk: each tap's output (its follower's input), the glided delay plus
     // modulation offset per line, the modulation gain, the level-ramp position, the mono input,
     // and one tap's raw reads and colour path.
     std::vector<float> tapOutputs;
-    std::array<std::array<double, chunkSize>, numChannels> chunkDelay {};
-    // The same delays split for the cubic read: whole samples back, and the four weights.
-    std::array<ReadSteps<chunkSize>, numChannels> chunkReadSteps {};
-    std::array<double, numChannels> chunkMinDelay {}, chunkMaxDelay {};
-    std::array<int, numChannels> lineOfSteps { 0, 1 };
+    // The delays of one group of reads per line and sample, split for the cubic read too (whole
+    // samples back, and the four weights), their extremes, and which line's steps serve each
+    // line (with linked times the right line reuses the left one's).
+    struct ReadSet
+    {
+        std::array<std::array<double, chunkSize>, numChannels> delay {};
+        std::array<ReadSteps<chunkSize>, numChannels> steps {};
+        std::array<double, numChannels> minDelay {}, maxDelay {};
+        std::array<int, numChannels> lineOfSteps { 0, 1 };
+    };
+    // Without the MOD swing, with all of it (a chain's first read), with the drift's share of it
+    // (every later read): each repeat's read belongs to one of them.
+    enum ReadGroup
+    {
+        unswung,
+        swungFully,
+        swungByDrift,
+        readGroups
+    };
+    std::array<ReadSet, readGroups> readSets {};
+    const ReadSet& readSetOf (const RepeatTap& tap) const noexcept;
+    void fillReadSet (ReadSet& set, const double* const* swings, double weightFrom, double weightTo, int length,
+                      bool linesAlike) noexcept;
+    // Whether the later reads swing in this block (drift now or at its start).
+    bool drifting() const noexcept { return swingSettings.drift > 0.0f || previousDrift > 0.0f; }
+    std::array<std::array<double, chunkSize>, numChannels> chunkSwing {};
+    ModulationSettings swingSettings;
+    bool swinging = false;
+    float previousDrift = 0.0f;
     std::array<double, chunkSize> chunkModulation {};
     std::array<float, chunkSize> chunkGain {};
     std::array<float, chunkSize> chunkRamp {};

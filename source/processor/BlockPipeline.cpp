@@ -59,6 +59,17 @@ DelayTiming MirvaneProcessor::computeTiming() const
     return makeDelayTiming (s);
 }
 
+ModulationSettings MirvaneProcessor::modulationSettings() const
+{
+    ModulationSettings m;
+    m.rateHz = isOn (params.sync) ? syncedModulationRate (choiceIndex (params.modDivision), tempoInUse().bpm) : params.modRate->load();
+    m.depthCents = params.modDepth->load();
+    m.shape = choiceIndex (params.modShape);
+    m.phaseDegrees = params.modPhase->load();
+    m.drift = params.modDrift->load() / 100.0f;
+    return m;
+}
+
 EqBandSet MirvaneProcessor::getEqBands (int section) const
 {
     EqBandSet bands;
@@ -148,7 +159,7 @@ void MirvaneProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start
     assignLanes (taps, shapes.pan[0].data(), shapes.pan[1].data(), shapes.tone[0].data(), shapes.tone[1].data());
     engine.render (repeatInput.getArrayOfReadPointers(), wet.getArrayOfWritePointers(), channels, numSamples,
                    choiceIndex (params.mode), timing.left.delayMs * samplesPerMs, timing.right.delayMs * samplesPerMs,
-                   taps, params.color->load() / 100.0f);
+                   taps, params.color->load() / 100.0f, modulationSettings());
 
     auto* const* repeats = wet.getArrayOfWritePointers();
     drive.process (repeats, channels, numSamples, params.drive->load() / 100.0f);

@@ -44,6 +44,12 @@ void MirvaneProcessor::cacheParameterPointers()
     params.drive = raw ("drive");
     params.imager = raw ("imager");
     params.tempo = raw ("tempo");
+    params.modRate = raw ("modRate");
+    params.modDivision = raw ("modDivision");
+    params.modDepth = raw ("modDepth");
+    params.modShape = raw ("modShape");
+    params.modPhase = raw ("modPhase");
+    params.modDrift = raw ("modDrift");
 
     for (int section = 0; section < numEqSections; ++section)
     {

@@ -116,6 +116,9 @@ public:
         bool fromHost;
     };
     TempoInUse tempoInUse() const;
+    // How the MOD section moves the repeats this block: its rate in Hz (with SYNC on, one cycle a
+    // "modDivision" note value at the tempo in use), depth, shape, phase and drift.
+    ModulationSettings modulationSettings() const;
     // The six bands of the Pre (0) or Post (1) equaliser as the parameters set them.
     EqBandSet getEqBands (int section) const;
 

@@ -138,6 +138,28 @@ void addEqSection (Layout& layout, int section)
         addChoice (layout, id ("Slope"), name ("Slope"), { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" }, 2);
     }
 }
+// How the repeats move: a swing of the read position by up to "modDepth" cents of pitch, at a
+// free rate in Hz or (with SYNC on) once a note value, the right side "modPhase" degrees behind
+// the left; "modDrift" lets the later repeats add swings of their own. Depth 0, the default,
+// is the sound from before there was a MOD section.
+void addModulation (Layout& layout)
+{
+    layout.add (makeNumber ("modRate", "Mod Rate", logRange (0.05f, 10.0f), 0.8f,
+                            FloatAttributes().withLabel ("Hz").withStringFromValueFunction ([] (float v, int) {
+                                return juce::String (v, v < 1.0f ? 2 : 1) + " Hz";
+                            })));
+    addChoice (layout, "modDivision", "Mod Division", { "4/1", "2/1", "1/1", "1/2", "1/4", "1/8", "1/16" }, 3);
+    layout.add (makeNumber ("modDepth", "Mod Depth", juce::NormalisableRange<float> (0.0f, 50.0f, 0.1f, 0.6f), 0.0f,
+                            FloatAttributes().withLabel ("ct").withStringFromValueFunction ([] (float v, int) {
+                                return juce::String (v, 1) + " ct";
+                            })));
+    addChoice (layout, "modShape", "Mod Shape", { "Sine", "Triangle", "Random" }, 0);
+    layout.add (makeNumber ("modPhase", "Mod Phase", juce::NormalisableRange<float> (0.0f, 180.0f, 1.0f), 90.0f,
+                            FloatAttributes().withLabel (juce::String::fromUTF8 ("\xc2\xb0")).withStringFromValueFunction ([] (float v, int) {
+                                return juce::String (juce::roundToInt (v)) + juce::String::fromUTF8 ("\xc2\xb0");
+                            })));
+    addPercent (layout, "modDrift", "Mod Drift", 100.0f, 0.0f);
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout MirvaneProcessor::createLayout()
@@ -175,5 +197,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout MirvaneProcessor::createLayo
                                 return juce::String (v, 1) + " BPM";
                             })));
 
+    addModulation (layout);
     return layout;
 }

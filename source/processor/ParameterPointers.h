@@ -48,6 +48,12 @@ struct ParameterPointers
     RawParameter drive;
     RawParameter imager;
     RawParameter tempo;
+    RawParameter modRate;
+    RawParameter modDivision;
+    RawParameter modDepth;
+    RawParameter modShape;
+    RawParameter modPhase;
+    RawParameter modDrift;
 
     RawParameter eqOn[numEqSections] {};
 

@@ -21,7 +21,7 @@ juce::StringArray expectedHostOrder()
             for (auto& suffix : eqBandSuffixes())
                 ids.add (eqParamId (section, band, suffix));
     }
-    ids.addArray ({ "duck", "mix", "tempo" });
+    ids.addArray ({ "duck", "mix", "tempo", "modRate", "modDivision", "modDepth", "modShape", "modPhase", "modDrift" });
     return ids;
 }
 
@@ -45,8 +45,8 @@ TEST (ParameterLayout, HostSeesTheParametersInTheirFixedOrder)
     const auto& params = processor.getParameters();
     const auto expected = expectedHostOrder();
 
-    ASSERT_EQ (params.size(), 96);
-    ASSERT_EQ (expected.size(), 96);
+    ASSERT_EQ (params.size(), 102);
+    ASSERT_EQ (expected.size(), 102);
 
     for (int i = 0; i < params.size(); ++i)
     {
@@ -80,7 +80,9 @@ TEST (ParameterLayout, DefaultsAndLabels)
         { "pre1Freq", 100.0f, "Hz" }, { "pre2Freq", 263.9016f, "Hz" }, { "pre3Freq", 696.4404f, "Hz" },
         { "post4Freq", 1837.9174f, "Hz" }, { "post5Freq", 4850.2930f, "Hz" }, { "post6Freq", 12800.0f, "Hz" },
         { "pre1Gain", 0, "dB" },    { "pre1Q", 1, "" },         { "duck", 0, "%" },
-        { "mix", 35, "%" },
+        { "mix", 35, "%" },         { "tempo", 120, "BPM" },
+        { "modRate", 0.8f, "Hz" },  { "modDivision", 3, "" },   { "modDepth", 0, "ct" },
+        { "modShape", 0, "" },      { "modPhase", 90, "\xc2\xb0" }, { "modDrift", 0, "%" },
     };
 
     for (const auto& c : cases)
@@ -89,7 +91,7 @@ TEST (ParameterLayout, DefaultsAndLabels)
         auto& param = parameter (processor, c.id);
         EXPECT_NEAR (plainValue (processor, c.id), c.plain, 1.0e-3);
         EXPECT_NEAR (param.convertFrom0to1 (param.getDefaultValue()), c.plain, 1.0e-3);
-        EXPECT_EQ (param.getLabel(), c.label);
+        EXPECT_EQ (param.getLabel(), juce::String::fromUTF8 (c.label));
     }
 }
 

@@ -87,7 +87,7 @@ juce::AudioBuffer<float> impulseThrough (juce::AudioPluginInstance& instance, in
 
 } // namespace
 
-// The bundle's own description, as every LV2 host reads it: the 96 parameters in host order,
+// The bundle's own description, as every LV2 host reads it: the 102 parameters in host order,
 // with the processor's names, ranges and defaults. (JUCE's LV2 hosting lists parameters sorted
 // by URI, so their order is read here from the description itself.)
 TEST (Lv2Bundle, PublishesTheParametersInOrderWithTheirRangesAndDefaults)
@@ -97,7 +97,7 @@ TEST (Lv2Bundle, PublishesTheParametersInOrderWithTheirRangesAndDefaults)
 
     MirvaneProcessor reference;
     const auto& params = reference.getParameters();
-    ASSERT_EQ (params.size(), 96);
+    ASSERT_EQ (params.size(), 102);
     int searchFrom = 0;
     for (auto* p : params)
     {

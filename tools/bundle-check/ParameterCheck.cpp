@@ -17,7 +17,7 @@ juce::StringArray expectedNames()
             for (auto suffix : { "On", "Type", "Freq", "Gain", "Q", "Slope" })
                 names.add (juce::String (section) + " " + juce::String (band) + " " + suffix);
     }
-    names.addArray ({ "Duck", "Mix", "Tempo", "Bypass" });
+    names.addArray ({ "Duck", "Mix", "Tempo", "Mod Rate", "Mod Division", "Mod Depth", "Mod Shape", "Mod Phase", "Mod Drift", "Bypass" });
     return names;
 }
 
@@ -39,8 +39,8 @@ TEST (HostedParameters, NamesInHostOrderThenBypass)
     for (int i = 0; i < params.size(); ++i)
         EXPECT_EQ (params[i]->getName (128), expected[i]) << "index " << i;
 
-    EXPECT_TRUE (params[96]->getDefaultValue() < 0.5f);
-    EXPECT_EQ (instance->getBypassParameter(), params[96]);
+    EXPECT_TRUE (params[102]->getDefaultValue() < 0.5f);
+    EXPECT_EQ (instance->getBypassParameter(), params[102]);
 }
 
 TEST (HostedParameters, DefaultsAndTextThroughTheHost)
