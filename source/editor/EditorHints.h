@@ -44,6 +44,12 @@ inline const char* const spreads[] = { "HAAS off: both sides' repeats at the sam
                                        "HAAS 20 ms: one side's repeats 20 ms after the other's, wider still" };
 inline const char* const curvePresets[] = { "Natural: an even fade to silence", "Linear: a straight fall in level",
                                             "Curve Down: falls fast, then lingers", "Curve Up: holds, then falls away" };
+inline const char* const modRate = "How fast the repeats swing: in Hz, or with SYNC on once a note value at the tempo in use";
+inline const char* const modDepth = "How far the repeats' pitch swings, in cents (0: still, as without modulation)";
+inline const char* const modDrift = "0: every repeat swings alike; toward 100 each later repeat adds a swing of its own, as a tape's wow builds along a tail";
+inline const char* const modPhase = "How far the right side's swing trails the left's, 0 to 180 degrees";
+inline const char* const modShapes[] = { "Sine: a smooth, even swing", "Triangle: a steady glide up and down",
+                                         "Random: a smooth wander, never the same twice" };
 inline const char* const title = "Window size";
 inline const char* const resizeCorner = "Drag to size the window, 75 to 200 %";
 

@@ -24,7 +24,8 @@ juce::String knobUnit (const juce::String& id)
 {
     if (id.startsWith ("time"))
         return "ms";
-    if (id.startsWith ("repeats") || id.startsWith ("division") || id == "tempo")
+    // These texts carry their units ("0.80 Hz", "12.0 ct", "90°").
+    if (id.startsWith ("repeats") || id.startsWith ("division") || id == "tempo" || (id.startsWith ("mod") && id != "modDrift"))
         return {};
     return "%";
 }
@@ -41,8 +42,11 @@ void setAsGesture (juce::RangedAudioParameter& param, float normalised)
 KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     : processorRef (p),
       timingButtons (parameter (p, "timing"), { "STRAIGHT", "DOTTED", "TRIPLET" }, true),
-      spreadButtons (parameter (p, "spread"), { "OFF", "10", "20" }, true)
+      spreadButtons (parameter (p, "spread"), { "OFF", "10", "20" }, true),
+      modShapeButtons (parameter (p, "modShape"), { "SINE", "TRI", "RANDOM" }, true)
 {
+    // The top row is the scope's but for the MOD section's controls.
+    setInterceptsMouseClicks (false, true);
     for (auto* c : std::initializer_list<juce::Component*> { &timingButtons, &syncLamp, &pingPongLamp, &linkTimeButton,
                                                              &linkFeedbackButton })
         addAndMakeVisible (c);
@@ -119,6 +123,7 @@ KnobPanel::KnobPanel (MirvaneProcessor& p, juce::Component& bubbles)
     widthKnob.setTooltip (EditorHints::width);
     mixKnob.setTooltip (EditorHints::mix);
 
+    setupModulation (bubbles);
     addChildComponent (valueField);
 }
 
@@ -241,7 +246,7 @@ juce::String KnobPanel::applyTypedValue (const juce::String& id, const juce::Str
 void KnobPanel::resized()
 {
     const int c = getWidth();
-    const int y0 = (getHeight() - 236) / 2;
+    const int y0 = modRowHeight + (getHeight() - modRowHeight - 236) / 2;
     const auto knobWithCaption = [] (juce::Slider& knob, juce::Label& caption, int x, int y)
     {
         knob.setBounds (x, y, knobWidth, knobHeight);
@@ -274,10 +279,11 @@ void KnobPanel::resized()
     knobWithCaption (colorKnob, colorLabel, G - 99, y0);
     knobWithCaption (driveKnob, driveLabel, G + 3, y0);
     knobWithCaption (widthKnob, widthLabel, G - 99, y0 + 130);
-    typeLabel.setBounds (G - 1, y0 + 129, 60, 14);
+    typeLabel.setBounds (G - 1, y0 + 129, 56, 14);
     spreadButtons.setBounds (G + 3, y0 + 145, 52, 66);
     imagerLabel.setBounds (G + 55, y0 + 129, 52, 14);
     imagerLamp.setBounds (G + 67, y0 + 145, 30, 22);
+    layOutModulation();
 }
 
 void KnobPanel::setAccent (juce::Colour colour)

@@ -16,7 +16,10 @@
 #include <memory>
 
 // The panel under the displays: each channel's DELAY and REPEATS with their readout, the SYNC
-// column, the character knobs (COLOR, DRIVE, WIDTH with its TYPE and IMAGER) and DUCK and MIX.
+// column, the character knobs (COLOR, DRIVE, WIDTH with its TYPE and IMAGER) and DUCK and MIX;
+// and, in its top row beside the scope, the MOD section (SHAPE, RATE, DEPTH, DRIFT, PHASE; see
+// KnobPanelModulation.cpp). Only its controls take the mouse: the scope shows through the rest
+// of that row.
 // It binds every control to its parameter and gives each knob its menu and its typed value;
 // each tick it follows the links and keeps the readouts with the processor. The window draws
 // the panel's body behind it.
@@ -31,6 +34,12 @@ public:
     ~KnobPanel() override;
 
     void resized() override;
+    // The top row's height, the scope's and the gap under it: the panel body starts below it.
+    static constexpr int modRowHeight = 140;
+    // The MOD section's width at the top row's right.
+    static constexpr int modWidth = 420;
+    // The MOD section's area, in the panel's own coordinates.
+    juce::Rectangle<int> modArea() const { return { getWidth() - modWidth, 0, modWidth, modRowHeight - 10 }; }
     // The dividers between the panel's columns, in its own coordinates.
     std::array<int, 3> dividers() const { return dividerX; }
 
@@ -43,6 +52,8 @@ public:
     void showDucking (float reductionDb);
     void setAccent (juce::Colour colour);
     void attachDelayKnobs (bool synced);
+    // RATE shows Hz, or with SYNC on the note value one swing takes.
+    void attachModRateKnob (bool synced);
     // SYNC on or off as one undo step. Switched off, each channel's free time becomes the time
     // that was playing (within the free time's range), so the echo stays where it was; switched
     // on, the note value last set plays again.
@@ -72,6 +83,8 @@ public:
     LeftClickOnly<juce::ToggleButton> linkTimeButton { "LINK" }, linkFeedbackButton { "LINK" };
     Lamp syncLamp { "SYNC" }, pingPongLamp { "PING PONG" }, imagerLamp { "" };
     Knob mixKnob, colorKnob, widthKnob, duckKnob, driveKnob;
+    Knob modRateKnob, modDepthKnob, modDriftKnob, modPhaseKnob;
+    ChoiceButtons modShapeButtons;
     // The tempo SYNC plays at, under the delay readouts, and the button that taps it.
     TempoDisplay tempoDisplay;
     LeftClickOnly<juce::TextButton> tapButton { "TAP" };
@@ -80,9 +93,10 @@ public:
     // The field a typed value is entered in, over its knob while it is open.
     ValueField valueField;
     juce::Label mixLabel, colorLabel, widthLabel, typeLabel, duckLabel, driveLabel, imagerLabel;
+    juce::Label modLabel, modShapeLabel, modRateLabel, modDepthLabel, modDriftLabel, modPhaseLabel;
     std::array<std::unique_ptr<SliderAttachment>, 2> delayAttachments, repeatsAttachments;
     std::unique_ptr<SliderAttachment> colorAttachment, widthAttachment, driveAttachment, duckAttachment, mixAttachment,
-        tempoAttachment;
+        tempoAttachment, modRateAttachment, modDepthAttachment, modDriftAttachment, modPhaseAttachment;
     std::unique_ptr<ButtonAttachment> imagerAttachment, linkTimeAttachment, linkFeedbackAttachment, pingPongAttachment;
     // SYNC shows its parameter; a click goes through switchSync.
     std::unique_ptr<juce::ParameterAttachment> syncAttachment;
@@ -100,11 +114,14 @@ private:
     void showOnLcd (int channel, const juce::String& text, int legend, bool capped);
 
     void tapTempo();
+    void setupModulation (juce::Component& bubbles);
+    void layOutModulation();
 
     TapTempo taps;
     juce::Slider* heldKnob = nullptr;  // the knob being dragged, if any
     std::array<int, 3> dividerX {};
     int lastSync = -1;
+    int lastModSync = -1;
     std::array<float, 2> lastRepeats { -1.0f, -1.0f };
     std::array<double, 2> holdUntilMs { 0.0, 0.0 };
     float shownDuckDb = 0.0f;

@@ -30,6 +30,11 @@ void KnobPanel::followControls()
         attachDelayKnobs (synced);
     }
     timingButtons.setEnabled (synced);
+    if ((int) synced != lastModSync && heldKnob != &modRateKnob)
+    {
+        lastModSync = synced;
+        attachModRateKnob (synced);
+    }
 
     const bool linkDelay = linkTimeButton.getToggleState();
     const bool linkRepeats = linkFeedbackButton.getToggleState();

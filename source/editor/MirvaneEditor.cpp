@@ -236,7 +236,11 @@ void MirvaneEditor::resized()
     hintAreaShape = tabs;
     hintLabel.setBounds (page == 2 || page == 3 ? hintAreaEq : hintAreaShape);
 
-    scopeView.setBounds (area.removeFromTop (std::min (130, area.getHeight())));
+    // The scope's row shares the width with the MOD section at its right.
+    const int rowTop = area.getY();
+    auto scopeRow = area.removeFromTop (std::min (130, area.getHeight()));
+    modArea = scopeRow.removeFromRight (std::min (KnobPanel::modWidth, scopeRow.getWidth()));
+    scopeView.setBounds (scopeRow.withTrimmedRight (std::min (10, scopeRow.getWidth())));
     meters.setBounds (scopeView.getBounds().withWidth (std::min (40, scopeView.getWidth())).reduced (0, 8));
     area.removeFromTop (std::min (10, area.getHeight()));
 
@@ -244,7 +248,7 @@ void MirvaneEditor::resized()
     panelArea = { 16, area.getY(), c, panelHeight };
     background.invalidate();
 
-    knobs.setBounds (panelArea);
+    knobs.setBounds (16, rowTop, c, panelArea.getBottom() - rowTop);
 
     constexpr int cornerSize = 14;
     resizeCorner.setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
@@ -296,15 +300,18 @@ void MirvaneEditor::paintBackground (juce::Graphics& g)
     g.setColour (Palette::text);
     bylineGlyphs.draw (g);
 
-    const auto panel = panelArea.toFloat();
-    g.setGradientFill ({ juce::Colour (0xFF202328), 0.0f, panel.getY(), juce::Colour (0xFF16181C), 0.0f, panel.getBottom(), false });
-    g.fillRoundedRectangle (panel, 8.0f);
-    g.setColour (juce::Colour (0x99000000));
-    g.drawRoundedRectangle (panel.reduced (0.5f), 8.0f, 1.0f);
+    for (const auto& body : { panelArea, modArea })
+    {
+        const auto panel = body.toFloat();
+        g.setGradientFill ({ juce::Colour (0xFF202328), 0.0f, panel.getY(), juce::Colour (0xFF16181C), 0.0f, panel.getBottom(), false });
+        g.fillRoundedRectangle (panel, 8.0f);
+        g.setColour (juce::Colour (0x99000000));
+        g.drawRoundedRectangle (panel.reduced (0.5f), 8.0f, 1.0f);
 
-    g.setColour (juce::Colour (0x0DFFFFFF));
-    if (panelArea.getRight() - 8 > panelArea.getX() + 8)
-        g.fillRect (panelArea.getX() + 8, panelArea.getY() + 1, panelArea.getWidth() - 16, 1);
+        g.setColour (juce::Colour (0x0DFFFFFF));
+        if (body.getRight() - 8 > body.getX() + 8)
+            g.fillRect (body.getX() + 8, body.getY() + 1, body.getWidth() - 16, 1);
+    }
 
     g.setColour (Palette::outline);
     const int top = panelArea.getY(), bottom = panelArea.getBottom();

@@ -128,6 +128,7 @@ private:
     float cornerDragFrom = 1.0f;  // the size when the resize corner was pressed
     juce::String settingsProblem;
     juce::Rectangle<int> hintAreaShape, hintAreaEq;
+    juce::Rectangle<int> modArea;  // the MOD section's body, beside the scope
     int lastLinkShape = -1;
     juce::String shownUndo { "-" }, shownRedo { "-" };  // the steps the history buttons name
     juce::Rectangle<int> panelArea;

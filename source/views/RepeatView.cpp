@@ -113,7 +113,11 @@ void RepeatView::refresh()
     const bool nowStacked = isOn (processor.params.stackPitch);
     const auto shapes = readLinkedShapes (processor.levelCurves, processor.pitchSteps, processor.panLanes, processor.toneLanes, nowLinked);
 
-    bool unchanged = taps.count > 0 && nowLinked == linked && nowStacked == stacked && sameTiming (fresh, timing);
+    const auto nowModulation = processor.modulationSettings();
+    const bool sameSwing = nowModulation.depthCents == modulation.depthCents && nowModulation.rateHz == modulation.rateHz
+                        && nowModulation.shape == modulation.shape && nowModulation.drift == modulation.drift;
+    modulation = nowModulation;
+    bool unchanged = taps.count > 0 && nowLinked == linked && nowStacked == stacked && sameTiming (fresh, timing) && sameSwing;
     for (int c = 0; c < 2 && unchanged; ++c)
         unchanged = sameValues (curves[c], shapes.curve[c]) && sameValues (pitches[c], shapes.pitch[c])
                  && sameValues (pans[c], shapes.pan[c]) && sameValues (tones[c], shapes.tone[c]);

@@ -92,10 +92,13 @@ private:
     void paintBars (juce::Graphics& g, const RepeatGeometry& geo) const;
     void paintTimeAxis (juce::Graphics& g, const RepeatGeometry& geo) const;
     void paintBubble (juce::Graphics& g, const RepeatGeometry& geo) const;
+    // How far each repeat swings in time under the MOD section, drawn across its bar's cap.
+    void paintSwings (juce::Graphics& g, const RepeatGeometry& geo) const;
 
     MirvaneProcessor& processor;
     DelayTiming timing;
     TapList taps;
+    ModulationSettings modulation;  // as last refreshed
     double spanMs = 1.0;
     float curves[2][curvePointCount] {};
     float levelSnapshot[curvePointCount] {};

@@ -41,6 +41,7 @@ void RepeatView::paint (juce::Graphics& g)
     g.fillRect (RepeatGeometry::plotLeft, RepeatGeometry::plotTop, 2.0f, geo.plotHeight());
 
     paintBars (g, geo);
+    paintSwings (g, geo);
     paintTimeAxis (g, geo);
 
     // The readout sits on a backing of its own: tall bars run under it.
@@ -153,6 +154,28 @@ void RepeatView::paintBars (juce::Graphics& g, const RepeatGeometry& geo) const
     g.strokePath (chains[0], stroke);
     g.setColour (rightColour.withAlpha (0.6f));
     g.strokePath (chains[1], stroke);
+}
+
+void RepeatView::paintSwings (juce::Graphics& g, const RepeatGeometry& geo) const
+{
+    if (! (modulation.depthCents > 0.0f) || spanMs <= 0.0)
+        return;
+    // At least a few pixels either way, times how much more than the first repeat this one
+    // swings: a swing of a few milliseconds on a tail of seconds would not show otherwise.
+    constexpr float shortest = 3.0f, tick = 3.0f;
+    const double firstSwing = repeatSwingMs (modulation, 0);
+    g.setColour (Palette::text.withAlpha (0.75f));
+    for (int i = 0; i < taps.count; ++i)
+    {
+        const auto& tap = taps.taps[(size_t) i];
+        const double swing = repeatSwingMs (modulation, tap.index);
+        const float half = std::max (shortest * (float) (swing / firstSwing), (float) (swing / spanMs) * geo.plotWidth());
+        const float x = geo.tapX (i);
+        const float y = std::max (RepeatGeometry::plotTop + tick, std::min (valueY (geo, i), geo.plotBottom()) - 4.0f);
+        g.fillRect (x - half, y - 0.5f, 2.0f * half, 1.0f);
+        g.fillRect (x - half, y - tick, 1.0f, 2.0f * tick);
+        g.fillRect (x + half - 1.0f, y - tick, 1.0f, 2.0f * tick);
+    }
 }
 
 void RepeatView::paintTimeAxis (juce::Graphics& g, const RepeatGeometry& geo) const

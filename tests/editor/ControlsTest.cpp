@@ -147,6 +147,12 @@ TEST_F (ControlsTest, TypedValuesAndUnits)
         { false, mix, "-nan9", "mix", 100.0f, 1.0f, false },
         { false, mix, "inf", "mix", 100.0f, 1.0f, false },
         { false, mix, "40 %", "mix", 40.0f, 1.0f, true },
+        { false, &e.knobs.modDepthKnob, "12 ct", "modDepth", 12.0f, 1.0f, true },
+        { false, &e.knobs.modRateKnob, "2 Hz", "modRate", 2.0f, 1.0f, true },
+        { false, &e.knobs.modPhaseKnob, "45", "modPhase", 45.0f, 1.0f, true },
+        { false, &e.knobs.modDriftKnob, "wide", "modDrift", 0.0f, 1.0f, false },
+        { true, &e.knobs.modRateKnob, "1/4", "modDivision", 4.0f, 1.0f, true },
+        { true, &e.knobs.modRateKnob, "1/3", "modDivision", 4.0f, 1.0f, false },
         { true, &delay, "1/4", "divisionL", 4.0f, 1.0f, true },
         { true, &delay, "1/8 D", "divisionL", 3.0f, 1.0f, true },
         { true, &delay, "1/16 triplet", "divisionL", 2.0f, 2.0f, true },
@@ -178,7 +184,7 @@ TEST_F (ControlsTest, TypedValuesAndUnits)
         e.knobs.commitTypedValue();
         EXPECT_EQ (e.knobs.valueField.isVisible(), ! entry.accepted) << "a refused entry keeps the field open";
         EXPECT_EQ (e.knobs.refusal().isNotEmpty(), ! entry.accepted) << "and says why";
-        EXPECT_EQ (value (entry.id), entry.expected);
+        EXPECT_NEAR (value (entry.id), entry.expected, 1.0e-4f * std::max (1.0f, std::abs (entry.expected)));
         EXPECT_EQ (value ("timing"), entry.timing);
         steps += entry.accepted ? 1 : 0;
         if (! entry.accepted && juce::String (entry.typed) == "1/3")

@@ -93,7 +93,13 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
         { "Curve Up", &e.presetButtons[3], { 608, 299, 78, 26 } },
         { "LINK L/R", &e.linkShapeButton, { 698, 299, 84, 26 } },
         { "hint", &e.hintLabel, { 782, 299, 122, 26 } },
-        { "scope", &e.scopeView, { 16, 332, 888, 130 } },
+        { "scope", &e.scopeView, { 16, 332, 458, 130 } },
+        { "MOD shape", &e.knobs.modShapeButtons, { 492, 382, 80, 66 } },
+        { "MOD rate", &e.knobs.modRateKnob, { 578, 342, 80, 92 } },
+        { "MOD depth", &e.knobs.modDepthKnob, { 658, 342, 80, 92 } },
+        { "MOD drift", &e.knobs.modDriftKnob, { 738, 342, 80, 92 } },
+        { "MOD phase", &e.knobs.modPhaseKnob, { 818, 342, 80, 92 } },
+        { "MOD phase caption", &e.knobs.modPhaseLabel, { 818, 434, 80, 14 } },
         { "delay L", &e.knobs.delayKnobs[0], { 36, 487, 96, 92 } },
         { "delay R", &e.knobs.delayKnobs[1], { 36, 617, 96, 92 } },
         { "delay L caption", &e.knobs.delayLabels[0], { 36, 579, 96, 14 } },
@@ -111,7 +117,7 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
         { "COLOR", &e.knobs.colorKnob, { 553, 487, 96, 92 } },
         { "DRIVE", &e.knobs.driveKnob, { 655, 487, 96, 92 } },
         { "WIDTH", &e.knobs.widthKnob, { 553, 617, 96, 92 } },
-        { "TYPE caption", &e.knobs.typeLabel, { 651, 616, 60, 14 } },
+        { "TYPE caption", &e.knobs.typeLabel, { 651, 616, 56, 14 } },
         { "spread selector", &e.knobs.spreadButtons, { 655, 632, 52, 66 } },
         { "IMAGER caption", &e.knobs.imagerLabel, { 707, 616, 52, 14 } },
         { "imager lamp", &e.knobs.imagerLamp, { 719, 632, 30, 22 } },
@@ -135,6 +141,34 @@ TEST_F (MirvaneEditorFixture, LayoutFollowsTheBoundsTable)
 }
 
 // What each page shows, where its hint goes and what it says.
+// On every page no two of the window's controls overlap, the MOD section beside the scope
+// included (the meters stand in the scope's margin, as drawn for them).
+TEST_F (MirvaneEditorFixture, NoTwoControlsOverlapOnAnyPage)
+{
+    auto& e = open();
+    for (int page = 0; page < (int) e.pageButtons.size(); ++page)
+    {
+        SCOPED_TRACE (page);
+        e.setPage (page);
+        std::vector<juce::Component*> shown;
+        for (auto* parent : { (juce::Component*) &e, (juce::Component*) &e.knobs })
+            for (auto* child : parent->getChildren())
+                if (child->isVisible() && child != &e.knobs && ! child->getBounds().isEmpty()
+                    && dynamic_cast<juce::TooltipWindow*> (child) == nullptr)
+                    shown.push_back (child);
+        for (size_t a = 0; a < shown.size(); ++a)
+            for (size_t b = a + 1; b < shown.size(); ++b)
+            {
+                if ((shown[a] == &e.meters && shown[b] == &e.scopeView) || (shown[b] == &e.meters && shown[a] == &e.scopeView))
+                    continue;
+                const auto boundsA = e.getLocalArea (shown[a]->getParentComponent(), shown[a]->getBounds());
+                const auto boundsB = e.getLocalArea (shown[b]->getParentComponent(), shown[b]->getBounds());
+                EXPECT_FALSE (boundsA.intersects (boundsB)) << shown[a]->getName() << " " << boundsA.toString() << " and "
+                                                            << shown[b]->getName() << " " << boundsB.toString();
+            }
+    }
+}
+
 TEST_F (MirvaneEditorFixture, PagesShowTheirControlsAndHint)
 {
     auto& e = open();

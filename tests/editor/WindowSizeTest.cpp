@@ -47,8 +47,8 @@ protected:
 };
 } // namespace
 
-// The same stroke on LEVEL and the same EQ drag, made through the display at every size, leave
-// the same state block: gestures are read in layout units.
+// The same stroke on LEVEL, the same EQ drag and the same MOD DEPTH drag, made through the
+// display at every size, leave the same state block: gestures are read in layout units.
 TEST_F (WindowSizeTest, GesturesMeanTheSameAtEverySize)
 {
     std::vector<juce::MemoryBlock> states;
@@ -73,6 +73,10 @@ TEST_F (WindowSizeTest, GesturesMeanTheSameAtEverySize)
         const auto handle = eq.getPosition()
                             + EqGeometry (eq.getWidth(), eq.getHeight()).bandHandle (h.processor->getEqBands (0)[0]);
         window.drag (handle, handle + juce::Point<float> (48.0f, -36.0f), 6);
+        // The MOD section's DEPTH, dragged up.
+        const auto depth = editor.getLocalArea (&editor.knobs, editor.knobs.modDepthKnob.getBounds()).toFloat().getCentre();
+        window.drag (depth, depth + juce::Point<float> (0.0f, -40.0f), 8);
+        EXPECT_GT (h.processor->apvts.getRawParameterValue ("modDepth")->load(), 0.0f);
         states.push_back (stateOf (*h.processor));
         window.removeFromDesktop();
     }

@@ -254,3 +254,27 @@ TEST_F (RepeatLanesView, BarsStandFromTheMiddleToTheirValue)
         }
     }
 }
+
+// With the MOD section swinging the repeats, each bar wears a mark across its cap as wide as its
+// swing (a few pixels at least, wider along a drifting tail); without it, none.
+TEST_F (RepeatLanesView, SwingingRepeatsShowHowFarTheyMove)
+{
+    setTiming (375.0f, 6, 375.0f, 6);
+    h.setFlatCurve (0.5f);
+    const auto markWidth = [&] (int i) {
+        update();
+        const auto image = renderComponent (view);
+        const auto geo = geometry();
+        const int y = (int) (geo.levelY (0.5f) - 4.0f);
+        int lit = 0;
+        for (int x = (int) geo.tapX (i) - 40; x <= (int) geo.tapX (i) + 40; ++x)
+            lit += colourDistance (image.getPixelAt (x, y), Palette::panel) > 60 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ (markWidth (tapOf (0, 0)), 0) << "still repeats wear no mark";
+    h.set ("modDepth", 20.0f);
+    EXPECT_GE (markWidth (tapOf (0, 0)), 6);
+    h.set ("modDrift", 100.0f);
+    EXPECT_GT (markWidth (tapOf (0, 5)), 2 * markWidth (tapOf (0, 0))) << "drift: the last repeat swings furthest";
+    savePicture (renderComponent (view), "repeat-view-swing");
+}

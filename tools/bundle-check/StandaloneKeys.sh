@@ -5,7 +5,8 @@
 # panel's body reaches PING PONG, and Space presses it. Each must change what the window shows
 # where that control stands (read with mirvane-window-probe), and nothing else may move there
 # while nobody touches it. Then the hand draws: the PAN tab, and a drag across the tail near the
-# top moves the left repeats from the bottom of the plot (their own side) to the right.
+# top moves the left repeats from the bottom of the plot (their own side) to the right; and a
+# drag up on the MOD section's DEPTH turns it.
 #   StandaloneKeys.sh STANDALONE_PROGRAM PROBE_PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/MirvaneWindow.sh"
@@ -86,4 +87,13 @@ check "Alt+click on MIX, then 30 and Return" 788 617 96 92 type_into_mix
 check "Shift+Tab from the panel to PING PONG, then Space" 420 675 116 47 tab_to_ping_pong
 check "the PAN tab" 16 52 888 240 open_pan_page
 check "a drag across the PAN page" 60 200 820 70 draw_tail_right
+drag_depth_up () {
+    xdotool mousemove --window "$window" $((ox + 698)) $((oy + 388)) mousedown 1
+    for up in 10 20 30 40 50; do
+        xdotool mousemove --window "$window" $((ox + 698)) $((oy + 388 - up))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+}
+check "a drag up on MOD DEPTH" 658 342 80 92 drag_depth_up
 echo "the Standalone answered the keys and the hand"

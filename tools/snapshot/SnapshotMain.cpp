@@ -96,6 +96,9 @@ int main (int argc, char** argv)
     set (processor, "color", 35.0f);
     set (processor, "drive", 20.0f);
     set (processor, "width", 140.0f);
+    // A gentle wow that grows along the tail.
+    set (processor, "modDepth", 12.0f);
+    set (processor, "modDrift", 40.0f);
     drawTail (processor);
     setBands (processor);
 
