@@ -79,6 +79,13 @@ void drawLanes (MirvaneProcessor& p, bool on)
     p.setTone (tones.data(), -1);
 }
 
+// A swing on every repeat: 20 cents at 0.8 Hz, half the drift, the sides 90 degrees apart.
+void swingRepeats (MirvaneProcessor& p)
+{
+    set (p, "modDepth", 20.0f);
+    set (p, "modDrift", 50.0f);
+}
+
 // A processor playing noise in blocks of a fixed size, timing each block.
 class Player
 {
@@ -182,6 +189,8 @@ std::vector<Change> changes()
         { "preset switch", 5.0, [] (auto& p) { loadFactory (p, "Dotted Eighths"); }, [] (auto& p) { loadFactory (p, "Semitone Stairs Up"); }, true },
         { "pan and tone on 128 repeats", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); drawLanes (p, false); },
           [] (auto& p) { drawLanes (p, true); }, true },
+        { "swing on 128 repeats", 16.5, [] (auto& p) { base (p, 250.0f, 64.0f); drawLanes (p, false); set (p, "modDepth", 0.0f); },
+          [] (auto& p) { swingRepeats (p); }, true },
     };
 }
 
@@ -222,7 +231,9 @@ struct Spread
     double medianMs, p98Ms, meanMs, budgetMs;
 };
 
-Spread measurePitchSpread (double sampleRate, int distinct, int blockSize, bool lanes = false)
+using Setup = std::function<void (MirvaneProcessor&)>;
+
+Spread measurePitchSpread (double sampleRate, int distinct, int blockSize, const Setup& extra = {})
 {
     Player player (sampleRate, blockSize);
     base (player.processor, 250.0f, 64.0f);
@@ -230,7 +241,8 @@ Spread measurePitchSpread (double sampleRate, int distinct, int blockSize, bool 
         drawPitches (player.processor, distinct);
     else
         clearPitches (player.processor);
-    drawLanes (player.processor, lanes);
+    if (extra)
+        extra (player.processor);
     player.play (16.5);
     const auto times = player.play (4.0);
     double total = 0.0;
@@ -265,19 +277,18 @@ void reportRates()
     }
 }
 
-// Full load (64 + 64 repeats) with every repeat panned and toned differently, against the
-// same load with the lanes neutral (limit: 30 % more).
-void reportLanes()
+// Full load (64 + 64 repeats) with `extra`, against the same load without (limit: `limit` more).
+void reportAddedCost (const char* what, const Setup& extra, double limit)
 {
-    std::printf ("64 + 64 repeats at 250 ms, every repeat panned and toned differently, against neutral lanes (limit +30 %%)\n");
+    std::printf ("64 + 64 repeats at 250 ms, %s, against none (limit +%.0f %%)\n", what, 100.0 * limit);
     for (const auto& [rate, distinct, blockSize] : { std::tuple { 48000.0, 0, 64 }, std::tuple { 48000.0, 0, 32 },
                                                      std::tuple { 48000.0, 8, 64 }, std::tuple { 192000.0, 0, 64 } })
     {
-        const auto plain = measurePitchSpread (rate, distinct, blockSize), drawn = measurePitchSpread (rate, distinct, blockSize, true);
+        const auto plain = measurePitchSpread (rate, distinct, blockSize), drawn = measurePitchSpread (rate, distinct, blockSize, extra);
         const double more = drawn.meanMs / plain.meanMs - 1.0;
         std::printf ("  %3.0f kHz, %d pitches, %2d-sample blocks: mean %.1f -> %.1f %% of budget (%+.0f %%%s), p98 %.1f -> %.1f %%\n",
                      rate / 1000.0, distinct, blockSize, 100.0 * plain.meanMs / plain.budgetMs, 100.0 * drawn.meanMs / drawn.budgetMs,
-                     100.0 * more, more <= 0.3 ? "" : ", over the limit", 100.0 * plain.p98Ms / plain.budgetMs,
+                     100.0 * more, more <= limit ? "" : ", over the limit", 100.0 * plain.p98Ms / plain.budgetMs,
                      100.0 * drawn.p98Ms / drawn.budgetMs);
     }
 }
@@ -293,7 +304,7 @@ void reportPitchSpread (double sampleRate, int distinct, int blockSize)
 
 // `--pitches` reports only the spread of blocks while many shifters run; `--pitches <distinct>`
 // only that many distinct pitches; `--rates` the cost of 8 pitches at every rate; `--lanes` the
-// cost of every repeat panned and toned.
+// cost of every repeat panned and toned; `--mod` that of every repeat swinging.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -305,7 +316,12 @@ int main (int argc, char** argv)
     }
     if (argc > 1 && std::string (argv[1]) == "--lanes")
     {
-        reportLanes();
+        reportAddedCost ("every repeat panned and toned differently", [] (auto& p) { drawLanes (p, true); }, 0.3);
+        return 0;
+    }
+    if (argc > 1 && std::string (argv[1]) == "--mod")
+    {
+        reportAddedCost ("every repeat swinging", swingRepeats, 0.25);
         return 0;
     }
     if (! pitchesOnly)
