@@ -309,6 +309,23 @@ std::vector<Preset> makeBank()
     spiral.sound.setAttribute ("pitchSnap", "fifths");
     bank.push_back (drawn (std::move (spiral), 8, [] (float p) { return 0.5f - 0.5f * std::cos (p * 2.0f * juce::MathConstants<float>::pi); },
                            [] (float p) { return 0.3f * p; }));
+
+    // Motion: repeats that move, free or in time.
+    constexpr float sine = 0, triangle = 1, random = 2;
+    constexpr float quarterSwing = 4;  // "modDivision": one swing a quarter note
+    bank.push_back (stopping (sound ("Motion", "Chorused Slap", "One short slap, chorused wide: the sides swing apart; it stops after two.",
+                                     free (digital, 110, 2, 30, { { "modDepth", 12 }, { "modRate", 1.3f }, { "modShape", sine }, { "modPhase", 180 } }),
+                                     perRepeat ({ 0.8f, 0.35f }))));
+    bank.push_back (sound ("Motion", "Seasick Tape", "Dotted eighths on a worn tape that wanders further off pitch with every pass.",
+                           synced (tape, d8, dotted, 10, 34, { { "modDepth", 40 }, { "modRate", 0.6f }, { "modShape", random }, { "modDrift", 60 } }),
+                           fadeTo (-42)));
+    bank.push_back (sound ("Motion", "Synced Wobble", "Eighths that wobble in pitch once a beat, in time with the song.",
+                           synced (digital, d8, straight, 8, 32, { { "modDepth", 25 }, { "modDivision", quarterSwing }, { "modShape", triangle },
+                                                                  { "modPhase", 0 } }),
+                           fadeTo (-42)));
+    bank.push_back (sound ("Motion", "Wide Drifting Tail", "A long, wide tail whose repeats drift apart and further off as it fades.",
+                           synced (analog, d4, dotted, 14, 34, { { "modDepth", 10 }, { "modRate", 0.3f }, { "modPhase", 90 }, { "modDrift", 100 } }),
+                           fadeTo (-45)));
     return bank;
 }
 } // namespace

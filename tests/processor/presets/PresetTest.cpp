@@ -73,9 +73,9 @@ bool hasLaneValues (const juce::XmlElement& sound, const char* lane)
 }
 } // namespace
 
-// The bank in order (a pinned list, so a change to it is deliberate), seven categories, at least
+// The bank in order (a pinned list, so a change to it is deliberate), eight categories, at least
 // eight drawn level curves that are none of the four curve buttons, at least eight with pitch
-// steps, and the pan and tone lanes in use.
+// steps, and the pan and tone lanes and the MOD section in use.
 TEST (FactoryBank, IsATourOfTheInstrument)
 {
     const juce::StringArray expected {
@@ -92,11 +92,12 @@ TEST (FactoryBank, IsATourOfTheInstrument)
         "Character/Lo-Fi Tail",
         "Drawn/Walk Across", "Drawn/Opening Up", "Drawn/Pendulum", "Drawn/Narrowing Tail", "Drawn/Darkening Dub",
         "Drawn/Telephone Fade", "Drawn/Scattered Taps", "Drawn/Fifths Spiral",
+        "Motion/Chorused Slap", "Motion/Seasick Tape", "Motion/Synced Wobble", "Motion/Wide Drifting Tail",
     };
 
     juce::StringArray names;
     std::set<juce::String> categories;
-    int drawn = 0, pitched = 0, panned = 0, toned = 0;
+    int drawn = 0, pitched = 0, panned = 0, toned = 0, moving = 0;
     for (const auto& preset : factoryPresets())
     {
         names.add (preset.category + "/" + preset.name);
@@ -105,14 +106,17 @@ TEST (FactoryBank, IsATourOfTheInstrument)
         pitched += hasPitchSteps (preset.sound) ? 1 : 0;
         panned += hasLaneValues (preset.sound, "pan") || hasLaneValues (preset.sound, "panR") ? 1 : 0;
         toned += hasLaneValues (preset.sound, "tone") ? 1 : 0;
+        if (const auto* depth = preset.sound.getChildByAttribute ("id", "modDepth"))
+            moving += depth->getDoubleAttribute ("value") > 0.0 ? 1 : 0;
         EXPECT_TRUE (preset.factory);
     }
     EXPECT_EQ (names, expected);
-    EXPECT_EQ (categories.size(), 7u);
+    EXPECT_EQ (categories.size(), 8u);
     EXPECT_GE (drawn, 8);
     EXPECT_GE (pitched, 8);
     EXPECT_GE (panned, 6);
     EXPECT_GE (toned, 5);
+    EXPECT_GE (moving, 4);
 
     // The ladder is drawn snapped to fifths, and loads so.
     MirvaneProcessor processor;
