@@ -19,16 +19,22 @@ const juce::Identifier panAttribute ("pan"), panRightAttribute ("panR");
 const juce::Identifier toneAttribute ("tone"), toneRightAttribute ("toneR");
 const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
+// Values as a state keeps them: five decimals each, comma-separated.
+juce::String formatValues (const std::atomic<float>* values, int count)
+{
+    juce::StringArray texts;
+    char text[32];
+    for (int i = 0; i < count; ++i)
+    {
+        std::snprintf (text, sizeof (text), "%.5f", (double) values[i].load());
+        texts.add (text);
+    }
+    return texts.joinIntoString (",");
+}
+
 juce::String formatCurve (const StoredCurves& curves, int channel)
 {
-    juce::StringArray points;
-    char text[32];
-    for (int i = 0; i < curvePointCount; ++i)
-    {
-        std::snprintf (text, sizeof (text), "%.5f", (double) curves[channel][i].load());
-        points.add (text);
-    }
-    return points.joinIntoString (",");
+    return formatValues (curves[channel], curvePointCount);
 }
 
 juce::String formatPitch (const StoredPitches& pitches, int channel)
@@ -41,14 +47,7 @@ juce::String formatPitch (const StoredPitches& pitches, int channel)
 
 juce::String formatLane (const StoredLanes& lanes, int channel)
 {
-    juce::StringArray values;
-    char text[32];
-    for (int i = 0; i < pitchSlotCount; ++i)
-    {
-        std::snprintf (text, sizeof (text), "%.5f", (double) lanes[channel][i].load());
-        values.add (text);
-    }
-    return values.joinIntoString (",");
+    return formatValues (lanes[channel], pitchSlotCount);
 }
 
 // Every comma starts a new piece, so ",," holds three empty pieces; an empty text holds none.

@@ -54,7 +54,12 @@ void setCurvePoint (float* curve, const TapList& taps, int i, float v)
             drawCurveLine (curve, neighbour.position, curveValueAt (curve, neighbour.position), target.position, v);
 }
 
-void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v, int snapSet)
+namespace
+{
+// Calls `set (tap, f)` for the repeats of repeat i's chain drawn on `editChannel` from repeat a
+// to repeat i, with f their place along the line from a (0) to i (1).
+template <typename Set>
+void alongLine (const TapList& taps, int editChannel, bool linked, int a, int i, Set&& set)
 {
     const int ia = taps.taps[(size_t) a].index;
     const int ib = taps.taps[(size_t) i].index;
@@ -66,24 +71,21 @@ void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linke
     {
         if (tap.rightChain != chain || shapeChannel (tap, linked) != editChannel || tap.index < lo || tap.index > hi)
             continue;
-        const float f = hi > lo ? (float) (tap.index - ia) / (float) (ib - ia) : 1.0f;
-        steps[tap.index] = PitchSnap::snap (snapSet, juce::roundToInt (av + (v - av) * f));
+        set (tap, hi > lo ? (float) (tap.index - ia) / (float) (ib - ia) : 1.0f);
     }
+}
+} // namespace
+
+void drawPitchLine (int* steps, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v, int snapSet)
+{
+    alongLine (taps, editChannel, linked, a, i, [&] (const RepeatTap& tap, float f) {
+        steps[tap.index] = PitchSnap::snap (snapSet, juce::roundToInt (av + (v - av) * f));
+    });
 }
 
 void drawLaneLine (float* values, const TapList& taps, int editChannel, bool linked, int a, float av, int i, float v, RepeatLane lane)
 {
-    const int ia = taps.taps[(size_t) a].index;
-    const int ib = taps.taps[(size_t) i].index;
-    const int lo = std::min (ia, ib);
-    const int hi = std::max (ia, ib);
-    const int chain = taps.taps[(size_t) i].rightChain;
-
-    for (const auto& tap : taps)
-    {
-        if (tap.rightChain != chain || shapeChannel (tap, linked) != editChannel || tap.index < lo || tap.index > hi)
-            continue;
-        const float f = hi > lo ? (float) (tap.index - ia) / (float) (ib - ia) : 1.0f;
+    alongLine (taps, editChannel, linked, a, i, [&] (const RepeatTap& tap, float f) {
         values[tap.index] = storedLaneValue (lane, av + (v - av) * f, tap.outChannel);
-    }
+    });
 }

@@ -9,21 +9,10 @@
 
 namespace
 {
-// Full-level repeats in Digital, wet only: each repeat is an exact copy of its predecessor.
-void configureExactRepeats (ProcessorHarness& h, float timeMs, int repeats)
-{
-    h.set ("sync", 0);
-    h.set ("timeL", timeMs);
-    h.set ("repeatsL", (float) repeats);
-    h.set ("mode", 2);
-    h.set ("mix", 100);
-    h.setFlatCurve (1.0f);
-}
-
 // 4 full-level repeats of 100 ms.
 void configureFourCopies (ProcessorHarness& h)
 {
-    configureExactRepeats (h, 100.0f, 4);
+    h.playExactRepeats (100.0f, 4);
 }
 
 juce::AudioBuffer<float> noise (int channels, int length, int seed = 1)
@@ -190,7 +179,7 @@ TEST (BlockPipeline, ChannelEdgeCases)
 TEST (BlockPipeline, RedrawnLevelsRampWithoutAClick)
 {
     ProcessorHarness h;
-    configureExactRepeats (h, 10.0f, 1);
+    h.playExactRepeats (10.0f, 1);
 
     juce::AudioBuffer<float> dc (2, 2048);
     for (int c = 0; c < 2; ++c)
@@ -208,7 +197,7 @@ TEST (BlockPipeline, RedrawnLevelsRampWithoutAClick)
 TEST (BlockPipeline, DelayGlidesWithAnEightyMillisecondTimeConstant)
 {
     ProcessorHarness h (48000.0, 48);
-    configureExactRepeats (h, 100.0f, 1);
+    h.playExactRepeats (100.0f, 1);
 
     // A ramp input turns the read delay into the output: out = t - delay.
     juce::AudioBuffer<float> ramp (2, 48000);

@@ -11,12 +11,7 @@ constexpr double rate = 48000.0;
 // One full-level Digital repeat a side at 100 ms, wet only, with no spread or imager.
 void configureOneRepeat (ProcessorHarness& h, float semitones = 0.0f)
 {
-    h.set ("sync", 0);
-    h.set ("timeL", 100.0f);
-    h.set ("repeatsL", 1.0f);
-    h.set ("mode", 2);
-    h.set ("mix", 100);
-    h.setFlatCurve (1.0f);
+    h.playExactRepeats (100.0f, 1);
     PitchSteps steps {};
     steps.fill ((int) semitones);
     h.processor->setPitch (steps.data(), -1);

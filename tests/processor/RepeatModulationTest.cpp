@@ -12,17 +12,6 @@ constexpr double rate = 48000.0;
 constexpr double toneHz = 1000.0;
 constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
 
-// One full-level Digital repeat a side at 100 ms, wet only.
-void configureOneRepeat (ProcessorHarness& h)
-{
-    h.set ("sync", 0);
-    h.set ("timeL", 100.0f);
-    h.set ("repeatsL", 1.0f);
-    h.set ("mode", 2);
-    h.set ("mix", 100);
-    h.setFlatCurve (1.0f);
-}
-
 juce::AudioBuffer<float> tone (int length)
 {
     juce::AudioBuffer<float> buffer (2, length);
@@ -89,7 +78,7 @@ TEST (RepeatModulation, TheRepeatsSwingAtTheRateDepthAndPhaseSet)
     {
         SCOPED_TRACE (testing::Message() << c.depthCents << " ct at " << c.rateHz << " Hz, " << c.phaseDegrees << " degrees");
         ProcessorHarness h;
-        configureOneRepeat (h);
+        h.playExactRepeats (100.0f, 1);  // one repeat a side at 100 ms
         h.set ("modDepth", c.depthCents);
         h.set ("modRate", c.rateHz);
         h.set ("modPhase", c.phaseDegrees);
@@ -112,7 +101,7 @@ TEST (RepeatModulation, TheRepeatsSwingAtTheRateDepthAndPhaseSet)
 TEST (RepeatModulation, SyncedRatesFollowTheTempo)
 {
     ProcessorHarness h;
-    configureOneRepeat (h);
+    h.playExactRepeats (100.0f, 1);  // one repeat a side at 100 ms
     h.set ("sync", 1);
     h.set ("modDivision", 4);  // 1/4
     h.processor->setPlayHead (nullptr);
@@ -139,7 +128,7 @@ TEST (RepeatModulation, DepthZeroChangesNothingAndDriftGrowsAlongTheTail)
 {
     const auto render = [] (bool otherControlsMoved) {
         ProcessorHarness h;
-        configureOneRepeat (h);
+        h.playExactRepeats (100.0f, 1);  // one repeat a side at 100 ms
         h.set ("repeatsL", 4.0f);
         h.setFlatCurve (0.5f);
         if (otherControlsMoved)
@@ -159,7 +148,7 @@ TEST (RepeatModulation, DepthZeroChangesNothingAndDriftGrowsAlongTheTail)
     // Repeats 1 and 3 of a short tone burst each heard alone (the level curve picks one).
     const auto swingOfRepeat = [] (int repeat, float drift) {
         ProcessorHarness h;
-        configureOneRepeat (h);
+        h.playExactRepeats (100.0f, 1);  // one repeat a side at 100 ms
         h.set ("timeL", 400.0f);
         h.set ("repeatsL", 3.0f);
         h.set ("modDepth", 10.0f);
@@ -189,7 +178,7 @@ TEST (RepeatModulation, DepthZeroChangesNothingAndDriftGrowsAlongTheTail)
 TEST (RepeatModulation, ChangesGlideWithoutAClick)
 {
     ProcessorHarness h (rate, 32);
-    configureOneRepeat (h);
+    h.playExactRepeats (100.0f, 1);  // one repeat a side at 100 ms
     h.set ("modDepth", 10.0f);
     const int piece = (int) (0.25 * rate);
     const auto input = tone (piece * 12);

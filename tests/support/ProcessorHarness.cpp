@@ -27,6 +27,16 @@ void ProcessorHarness::setFlatCurve (float level)
     processor->setCurve (curve.data(), -1);
 }
 
+void ProcessorHarness::playExactRepeats (float timeMs, int repeats)
+{
+    set ("sync", 0);
+    set ("timeL", timeMs);
+    set ("repeatsL", (float) repeats);
+    set ("mode", 2);
+    set ("mix", 100);
+    setFlatCurve (1.0f);
+}
+
 juce::AudioBuffer<float> ProcessorHarness::run (const juce::AudioBuffer<float>& input, int blockSize)
 {
     blockSize = blockSize > 0 ? blockSize : preparedBlock;

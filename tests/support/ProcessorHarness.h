@@ -14,6 +14,9 @@ public:
 
     void set (const juce::String& id, float plainValue);
     void setFlatCurve (float level);
+    // Full-level repeats at free times in Digital, wet only: each repeat an exact copy of the
+    // one before it.
+    void playExactRepeats (float timeMs, int repeats);
 
     // Processes `input` in blocks of `blockSize` (the prepared size unless given) and returns the output.
     juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, int blockSize = 0);
