@@ -306,3 +306,21 @@ TEST (StatePersistence, PanAndToneLanesLoadLikePitch)
         EXPECT_TRUE (sameAsSaved (again.storedShapes(), shapes));
     }
 }
+
+// A state saved before a parameter existed plays as it did then: the parameters it does not name
+// take their defaults (which are that sound), whatever they were set to before the load.
+TEST (StatePersistence, ParametersAnOldStateLacksTakeTheirDefaults)
+{
+    MirvaneProcessor processor;
+    for (const auto& [id, value] : { std::pair { "modDepth", 20.0f }, std::pair { "modDrift", 50.0f }, std::pair { "tempo", 90.0f },
+                                     std::pair { "mix", 80.0f } })
+    {
+        auto* param = processor.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+    loadState (processor, blockFromXml ("<MIRVANE><PARAM id=\"mix\" value=\"50\"/></MIRVANE>"));
+    EXPECT_EQ (plain (processor, "modDepth"), 0.0f);
+    EXPECT_EQ (plain (processor, "modDrift"), 0.0f);
+    EXPECT_EQ (plain (processor, "tempo"), 120.0f);
+    EXPECT_EQ (plain (processor, "mix"), 50.0f);
+}
