@@ -321,6 +321,23 @@ mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
         LegacyAudioParametersWrapper legacyParameters (proc, false);
 
         const auto allGroups = findAllSubgroupsDepthFirst (legacyParameters.getGroup());]=])
+# The description gives no parameter a unit, so LV2 hosts show bare numbers: each parameter whose
+# label is one of the LV2 units' own (Hz, ms, dB, %, BPM, cents, degrees) names that unit.
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[              "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"]=]
+    [=[              "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+              "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"]=])
+mirvane_fix_wrapper(MIRVANE_LV2_CLIENT
+    [=[                      "\tlv2:maximum " << rangedParam->getNormalisableRange().end;]=]
+    [=[                      "\tlv2:maximum " << rangedParam->getNormalisableRange().end;
+
+                const auto label = rangedParam->getLabel();
+                const std::pair<const char*, const char*> knownUnits[] { { "Hz", "hz" }, { "ms", "ms" }, { "dB", "db" },
+                                                                         { "%", "pc" }, { "BPM", "bpm" }, { "ct", "cent" },
+                                                                         { "\xc2\xb0", "degree" } };
+                for (const auto& [shown, unit] : knownUnits)
+                    if (label == String::fromUTF8 (shown))
+                        os << " ;\n\tunits:unit units:" << unit;]=])
 mirvane_write_fixed_wrapper(MIRVANE_LV2_CLIENT ${MIRVANE_WRAPPER_FIX_DIR}/juce_LV2_Client.cpp)
 # The LV2 target takes the wrapper from this interface library; only that target links it.
 set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES ${MIRVANE_WRAPPER_FIX_DIR}/juce_LV2_Client.cpp)

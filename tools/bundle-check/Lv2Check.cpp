@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 
 namespace
 {
@@ -88,7 +90,7 @@ juce::AudioBuffer<float> impulseThrough (juce::AudioPluginInstance& instance, in
 } // namespace
 
 // The bundle's own description, as every LV2 host reads it: the 102 parameters in host order,
-// with the processor's names, ranges and defaults. (JUCE's LV2 hosting lists parameters sorted
+// with the processor's names, ranges, defaults and units. (JUCE's LV2 hosting lists parameters sorted
 // by URI, so their order is read here from the description itself.)
 TEST (Lv2Bundle, PublishesTheParametersInOrderWithTheirRangesAndDefaults)
 {
@@ -117,6 +119,12 @@ TEST (Lv2Bundle, PublishesTheParametersInOrderWithTheirRangesAndDefaults)
             << parameter.getParameterID();
         EXPECT_NEAR (field ("lv2:minimum").getDoubleValue(), range.start, 1.0e-6) << parameter.getParameterID();
         EXPECT_NEAR (entry.fromFirstOccurrenceOf ("lv2:maximum", false, false).trim().getDoubleValue(), range.end, 1.0e-3)
+            << parameter.getParameterID();
+        // A unit where the label is one of LV2's own.
+        const std::map<juce::String, juce::String> units { { "Hz", "hz" }, { "ms", "ms" }, { "dB", "db" }, { "%", "pc" },
+                                                           { "BPM", "bpm" }, { "ct", "cent" }, { juce::String::fromUTF8 ("\xc2\xb0"), "degree" } };
+        const auto unit = units.find (parameter.getLabel());
+        EXPECT_EQ (entry.fromFirstOccurrenceOf ("units:unit", false, false).trim(), unit != units.end() ? "units:" + unit->second : juce::String())
             << parameter.getParameterID();
     }
 }
