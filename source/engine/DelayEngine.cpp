@@ -188,7 +188,7 @@ void DelayEngine::prepareChunk (const float* const* input, int channels, int sta
     if (! swinging)
         return;
     // The two sides swing alike only with no phase between them.
-    const bool swingsAlike = linesAlike && swingSettings.phaseDegrees == 0.0f;
+    const bool swingsAlike = linesAlike && swing.sidesAlike();
     const double* swings[numChannels] = { chunkSwing[0].data(), chunkSwing[1].data() };
     fillReadSet (readSets[swungFully], swings, 1.0, 1.0, length, swingsAlike);
     if (drifting())
@@ -222,7 +222,7 @@ void DelayEngine::fillReadSet (ReadSet& set, const double* const* swings, double
         set.minDelay[(size_t) c] = lowest;
         set.maxDelay[(size_t) c] = highest;
     }
-    if (linesAlike)
+    if (linesAlike && swings != nullptr)
         set.delay[1] = set.delay[0];
 }
 

@@ -131,6 +131,8 @@ void DelayModulation::render (const ModulationSettings& target, double* left, do
         const double step = std::min (rateNow, speed * sampleRate / (steepness * amplitude + 1.0e-12)) / sampleRate;
         const double fastestOffset = 0.5 * step;
         phaseOffset += std::clamp ((targetOffset - phaseOffset) * glide, -fastestOffset, fastestOffset);
+        if (std::abs (targetOffset - phaseOffset) < 1.0e-9)
+            phaseOffset = targetOffset;  // so that sides set alike swing exactly alike
         shapeFade = std::min (1.0, shapeFade + std::min (glide, speed / (2.0 * amplitude + 1.0e-9)));
         phase += step;
         if (phase >= 1.0)

@@ -46,6 +46,8 @@ public:
 
     // Whether the swing is anything but zero now or after this chunk.
     bool moving (const ModulationSettings& target) const noexcept;
+    // Whether both sides swing exactly alike (no phase between them, nor one still gliding away).
+    bool sidesAlike() const noexcept { return phaseOffset == 0.0; }
     // Offsets in samples (positive: further back) for the left and right lines.
     void render (const ModulationSettings& target, double* left, double* right, int length) noexcept;
 
