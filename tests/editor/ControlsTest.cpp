@@ -331,6 +331,25 @@ TEST_F (ControlsTest, MenusAndTheBubbleAsShown)
         for (int x = 0; x < lcd.getWidth(); ++x)
             changed += colourDistance (during.getPixelAt (x, y), before.getPixelAt (x, y)) > 40 ? 1 : 0;
     EXPECT_LT (changed, lcd.getWidth() * lcd.getHeight() / 3) << "the LCD shows the new value, under no bubble";
+
+    // The MOD section's bubbles open beside their knobs, clear of the page tabs above them (the
+    // rightmost one turns back inside the window: see the picture).
+    auto& phase = e.knobs.modPhaseKnob;
+    const auto tabs = e.pageButtons[2].getBounds().getUnion (e.pageButtons[3].getBounds());
+    const auto tabsBefore = renderComponent (e).getClippedImage (tabs);
+    const auto middle = phase.getLocalBounds().getCentre().toFloat();
+    phase.mouseDown (mouseEventAt (phase, middle, leftHeld));
+    phase.mouseDrag (mouseEventAt (phase, middle.translated (0.0f, -8.0f), leftHeld));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto withBubble = renderComponent (e);
+    savePicture (withBubble.getClippedImage (e.getLocalArea (&e.knobs, e.knobs.modArea()).expanded (8)), "mod-knob-bubble");
+    phase.mouseUp (mouseEventAt (phase, middle.translated (0.0f, -8.0f), {}));
+    const auto tabsDuring = withBubble.getClippedImage (tabs);
+    int tabsChanged = 0;
+    for (int y = 0; y < tabs.getHeight(); ++y)
+        for (int x = 0; x < tabs.getWidth(); ++x)
+            tabsChanged += colourDistance (tabsDuring.getPixelAt (x, y), tabsBefore.getPixelAt (x, y)) > 0 ? 1 : 0;
+    EXPECT_EQ (tabsChanged, 0);
 }
 
 // Taps set the tempo from the mean of the last intervals; a pause of more than 2 s starts over.
