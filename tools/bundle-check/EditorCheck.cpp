@@ -3,6 +3,7 @@
 // so they reach the plug-in's own window exactly as a user's would.
 #include "HostWindow.h"
 #include "HostedBundle.h"
+#include "processor/StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -116,6 +118,22 @@ TEST (BundleEditor, OpensAtItsSizeAndAnswersTheMouse)
         clickAt (window, { 52, 312 });
         clickAt (window, { 410, 312 });
         EXPECT_NE (valueOf (*instance, "Pre EQ"), preOnBefore);
+
+        // The MOD section's DEPTH turns with a drag up.
+        EXPECT_EQ (valueOf (*instance, "Mod Depth"), 0.0f);
+        clickAt (window, { 698, 388 }, 50);
+        EXPECT_GT (valueOf (*instance, "Mod Depth"), 0.0f);
+
+        // On the PAN page a drag up from the bottom moves the repeat under it toward the top (the
+        // right): the state's pans are no longer all neutral.
+        clickAt (window, { 217, 312 });
+        clickAt (window, { 300, 270 }, 180);
+        const auto state = componentState (*instance);
+        const auto xml = readStateXml (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto pans = juce::StringArray::fromTokens (xml->getStringAttribute ("pan"), ",", "");
+        EXPECT_EQ (pans.size(), 64);
+        EXPECT_TRUE (std::any_of (pans.begin(), pans.end(), [] (const juce::String& v) { return v.getFloatValue() > 0.05f; }));
     }
     editor.reset();
     pump (100);
