@@ -57,6 +57,11 @@ const char* RepeatView::laneName() const
     return names[(int) lane];
 }
 
+juce::String RepeatView::lanesName() const
+{
+    return juce::String (laneName()) + (lane == RepeatLane::pitch ? "es" : "s");
+}
+
 float RepeatView::shownOf (int i) const
 {
     const auto& tap = taps.taps[(size_t) i];
@@ -197,8 +202,7 @@ void RepeatView::mouseDown (const juce::MouseEvent& e)
 
     dragging = true;
     strokeOpen = true;
-    strokeName = lane == RepeatLane::level ? "level stroke" : lane == RepeatLane::pitch ? "pitch stroke"
-               : lane == RepeatLane::pan ? "pan stroke" : "tone stroke";
+    strokeName = juce::String (laneName()) + " stroke";
     strokeStart = processor.storedShapes();
     lineDrag = e.mods.isShiftDown();
     editChannel = channelOf (i);
@@ -437,7 +441,7 @@ juce::PopupMenu RepeatView::barMenu (int i)
         view->processor.shapesEdited ("reset " + name, before);
         view->refresh();
     });
-    menu.addItem ("Reset all " + name + (shown == RepeatLane::pitch ? "es" : "s"), [view, i] {
+    menu.addItem ("Reset all " + lanesName(), [view, i] {
         if (view != nullptr)
             view->resetDrawing (i);
     });
@@ -508,6 +512,6 @@ void RepeatView::resetDrawing (int i)
         writeLane (neutral, writeChannel());
     }
 
-    processor.shapesEdited ("reset " + juce::String (laneName()) + (lane == RepeatLane::pitch ? "es" : "s"), before);
+    processor.shapesEdited ("reset " + lanesName(), before);
     refresh();
 }

@@ -71,8 +71,9 @@ private:
     float valueFromY (const RepeatGeometry& geo, float y) const;
     float valueY (const RepeatGeometry& geo, int i) const;
     void writeLane (const float* values, int channel);
-    // "level", "pitch", "pan" or "tone", for the names of undo steps.
+    // "level", "pitch", "pan" or "tone", and "levels", "pitches", ..., for the names of undo steps.
     const char* laneName() const;
+    juce::String lanesName() const;
     juce::String laneText (int i) const;
     int writeChannel() const { return linked ? -1 : editChannel; }
     bool anchorUsable() const;
@@ -120,7 +121,7 @@ private:
     bool dragging = false;
     bool lineDrag = false;
     bool strokeOpen = false;
-    const char* strokeName = "level stroke";
+    juce::String strokeName;
     ShapeSnapshot strokeStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RepeatView)

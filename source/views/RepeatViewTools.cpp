@@ -78,8 +78,7 @@ void RepeatView::applyTool (int i, int tool)
             drawCurveLine (work, chainTaps[k].position, result[k], chainTaps[k + 1].position, result[k + 1]);
         processor.setCurve (work, writeChannel());
     }
-    processor.shapesEdited (juce::String (ShapeTools::name (tool)).toLowerCase() + " " + laneName()
-                                + (lane == RepeatLane::pitch ? "es" : "s"), before);
+    processor.shapesEdited (juce::String (ShapeTools::name (tool)).toLowerCase() + " " + lanesName(), before);
     refresh();
 }
 

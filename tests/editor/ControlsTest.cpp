@@ -52,6 +52,27 @@ protected:
     ProcessorHarness h;
     std::unique_ptr<MirvaneEditor> editor;
 };
+// Pixels of two pictures of the same size further apart than `threshold`.
+int changedPixels (const juce::Image& a, const juce::Image& b, int threshold)
+{
+    int changed = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            changed += colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > threshold ? 1 : 0;
+    return changed;
+}
+
+// The window as drawn while `knob` is dragged up a little, its bubble showing.
+juce::Image drawnWhileDragged (MirvaneEditor& e, Knob& knob)
+{
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (mouseEventAt (knob, centre, leftHeld));
+    knob.mouseDrag (mouseEventAt (knob, centre.translated (0.0f, -8.0f), leftHeld));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto shown = renderComponent (e);
+    knob.mouseUp (mouseEventAt (knob, centre.translated (0.0f, -8.0f), {}));
+    return shown;
+}
 } // namespace
 
 // A right-click on a bar, on a switch, on the A/B and undo buttons or on a knob leaves the sound
@@ -318,38 +339,18 @@ TEST_F (ControlsTest, MenusAndTheBubbleAsShown)
 
     const auto lcd = e.knobs.lcds[0].getBounds();
     const auto before = renderComponent (e).getClippedImage (lcd);
-    const auto centre = delay.getLocalBounds().getCentre().toFloat();
-    delay.mouseDown (mouseEventAt (delay, centre, leftHeld));
-    delay.mouseDrag (mouseEventAt (delay, centre.translated (0.0f, -8.0f), leftHeld));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    const auto shown = renderComponent (e);
+    const auto shown = drawnWhileDragged (e, delay);
     savePicture (shown.getClippedImage (delay.getBounds().getUnion (lcd).expanded (40)), "knob-bubble-by-the-lcd");
-    delay.mouseUp (mouseEventAt (delay, centre.translated (0.0f, -8.0f), {}));
-    const auto during = shown.getClippedImage (lcd);
-    int changed = 0;
-    for (int y = 0; y < lcd.getHeight(); ++y)
-        for (int x = 0; x < lcd.getWidth(); ++x)
-            changed += colourDistance (during.getPixelAt (x, y), before.getPixelAt (x, y)) > 40 ? 1 : 0;
-    EXPECT_LT (changed, lcd.getWidth() * lcd.getHeight() / 3) << "the LCD shows the new value, under no bubble";
+    EXPECT_LT (changedPixels (shown.getClippedImage (lcd), before, 40), lcd.getWidth() * lcd.getHeight() / 3)
+        << "the LCD shows the new value, under no bubble";
 
     // The MOD section's bubbles open beside their knobs, clear of the page tabs above them (the
     // rightmost one turns back inside the window: see the picture).
-    auto& phase = e.knobs.modPhaseKnob;
     const auto tabs = e.pageButtons[2].getBounds().getUnion (e.pageButtons[3].getBounds());
     const auto tabsBefore = renderComponent (e).getClippedImage (tabs);
-    const auto middle = phase.getLocalBounds().getCentre().toFloat();
-    phase.mouseDown (mouseEventAt (phase, middle, leftHeld));
-    phase.mouseDrag (mouseEventAt (phase, middle.translated (0.0f, -8.0f), leftHeld));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    const auto withBubble = renderComponent (e);
+    const auto withBubble = drawnWhileDragged (e, e.knobs.modPhaseKnob);
     savePicture (withBubble.getClippedImage (e.getLocalArea (&e.knobs, e.knobs.modArea()).expanded (8)), "mod-knob-bubble");
-    phase.mouseUp (mouseEventAt (phase, middle.translated (0.0f, -8.0f), {}));
-    const auto tabsDuring = withBubble.getClippedImage (tabs);
-    int tabsChanged = 0;
-    for (int y = 0; y < tabs.getHeight(); ++y)
-        for (int x = 0; x < tabs.getWidth(); ++x)
-            tabsChanged += colourDistance (tabsDuring.getPixelAt (x, y), tabsBefore.getPixelAt (x, y)) > 0 ? 1 : 0;
-    EXPECT_EQ (tabsChanged, 0);
+    EXPECT_EQ (changedPixels (withBubble.getClippedImage (tabs), tabsBefore, 0), 0);
 }
 
 // Taps set the tempo from the mean of the last intervals; a pause of more than 2 s starts over.
