@@ -233,7 +233,9 @@ struct Spread
 
 using Setup = std::function<void (MirvaneProcessor&)>;
 
-Spread measurePitchSpread (double sampleRate, int distinct, int blockSize, const Setup& extra = {})
+// The mean is that of the cheapest of `stretches` four-second stretches: time another process
+// took from this one only ever adds to a stretch.
+Spread measurePitchSpread (double sampleRate, int distinct, int blockSize, const Setup& extra = {}, int stretches = 1)
 {
     Player player (sampleRate, blockSize);
     base (player.processor, 250.0f, 64.0f);
@@ -244,11 +246,19 @@ Spread measurePitchSpread (double sampleRate, int distinct, int blockSize, const
     if (extra)
         extra (player.processor);
     player.play (16.5);
-    const auto times = player.play (4.0);
-    double total = 0.0;
-    for (const double t : times)
-        total += t;
-    return { percentile (times, 0.5), percentile (times, 0.98), total / (double) times.size(), player.budgetMs() };
+    std::vector<double> times;
+    double cheapestMean = 0.0;
+    for (int s = 0; s < stretches; ++s)
+    {
+        const auto stretch = player.play (4.0);
+        double total = 0.0;
+        for (const double t : stretch)
+            total += t;
+        const double mean = total / (double) stretch.size();
+        cheapestMean = s == 0 ? mean : std::min (cheapestMean, mean);
+        times.insert (times.end(), stretch.begin(), stretch.end());
+    }
+    return { percentile (times, 0.5), percentile (times, 0.98), cheapestMean, player.budgetMs() };
 }
 
 // CPU per second of audio with 8 pitches, 64-sample blocks, at every rate a host may run at,
@@ -263,7 +273,8 @@ void reportRates()
         double whole, pitches;
     };
     const auto costAt = [] (double rate) {
-        const auto with = measurePitchSpread (rate, 8, 64), without = measurePitchSpread (rate, 0, 64);
+        constexpr int stretches = 3;
+        const auto with = measurePitchSpread (rate, 8, 64, {}, stretches), without = measurePitchSpread (rate, 0, 64, {}, stretches);
         // Seconds of CPU per second of audio.
         return Cost { with.meanMs / with.budgetMs, (with.meanMs - without.meanMs) / with.budgetMs };
     };

@@ -71,11 +71,11 @@ void RateHalver::prepare (const HalfBandDesign& design, int maxInput)
     reset();
 }
 
-void RateHalver::reset() noexcept
+void RateHalver::reset (bool oddFirst) noexcept
 {
     std::fill (evens.begin(), evens.end(), 0.0f);
     std::fill (odds.begin(), odds.end(), 0.0f);
-    odd = false;
+    odd = oddFirst;
 }
 
 // The input is parted into its even- and odd-numbered samples; each output is then the side

@@ -31,7 +31,8 @@ class RateHalver
 {
 public:
     void prepare (const HalfBandDesign& design, int maxInput);
-    void reset() noexcept;
+    // With `oddFirst`, the first input after the reset counts as odd-numbered: no output for it.
+    void reset (bool oddFirst = false) noexcept;
     // Returns the number of samples written to `output` (at most (count + 1) / 2).
     int process (const float* input, int count, float* output) noexcept;
     std::size_t bytes() const { return (taps.capacity() + evens.capacity() + odds.capacity()) * sizeof (float); }

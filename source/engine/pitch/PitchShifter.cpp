@@ -320,13 +320,19 @@ void PitchShifter::process (const float* const* input, float* const* output, int
 
 void PitchShifter::processReduced (const float* const* input, float* const* output, int numSamples) noexcept
 {
+    const int count = processLeavingReduced (input, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        reduction.restore (c, reduced[(size_t) c].data(), count, output[c], numSamples);
+}
+
+int PitchShifter::processLeavingReduced (const float* const* input, int numSamples) noexcept
+{
     int count = 0;
     for (int c = 0; c < numChannels; ++c)
         count = reduction.reduce (c, input[c], numSamples, reduced[(size_t) c].data());
     float* shifted[numChannels] = { reduced[0].data(), reduced[1].data() };
     processChunk (shifted, shifted, count);
-    for (int c = 0; c < numChannels; ++c)
-        reduction.restore (c, shifted[c], count, output[c], numSamples);
+    return count;
 }
 
 void PitchShifter::processChunk (const float* const* input, float* const* output, int numSamples) noexcept

@@ -57,6 +57,20 @@ public:
     // In samples of the input, at the rate it comes in.
     int frameInterval() const { return interval * reduction.factor(); }
 
+    // Whether the frames are made at a reduced rate, and how many samples of the input make one
+    // of it.
+    bool reduces() const { return reduction.halvings() > 0; }
+    int reductionFactor() const { return reduction.factor(); }
+    // The next input is sample `sampleCount` of a clock other shifters share: their reduced
+    // samples then fall on the same instants (see RateReduction::reset). Call right after reset().
+    void alignReduction (std::int64_t sampleCount) noexcept { reduction.reset (sampleCount); }
+    // As process() for at most maxChunk samples of a shifter that reduces(), but the output is
+    // left at the reduced rate in reducedOutput(), for a caller that sums several aligned
+    // shifters' and brings the sum back up once (with a RateReduction of this rate and no
+    // padding). Returns how many reduced samples it made.
+    int processLeavingReduced (const float* const* input, int numSamples) noexcept;
+    const float* reducedOutput (int channel) const { return reduced[(size_t) channel].data(); }
+
     // Heap memory this shifter holds, its work area included only if it is its own.
     std::size_t memoryBytes() const;
 

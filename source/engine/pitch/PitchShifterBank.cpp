@@ -5,8 +5,11 @@
 
 namespace
 {
-// A shifter keeps running this long after its last input, so its tail is heard in full.
-constexpr int ringOutBeyondLatency = 1024;
+// A shifter keeps running after its last input until its tail has been heard in full: the last
+// frame that holds any of the input reaches up to a block past it (its frames are up to a
+// block long) and is heard one latency (a block) later. The margin covers the filters that
+// bring a reduced rate back up.
+constexpr int ringOutMargin = 1024;
 
 // Where in the frame interval shifter k completes its frames: golden-ratio steps, so that any
 // set of neighbouring pitches lands on well separated phases.
@@ -28,6 +31,8 @@ void PitchShifterBank::prepare (double sampleRate)
         for (int k = 0; k < numShifters; ++k)
             shifters[(size_t) k].configure (block, interval, std::pow (2.0, (k - maxShift) / 12.0), work.get());
         latencySamples = shifters[0].inputLatency() + shifters[0].outputLatency();
+        reducing = shifters[0].reduces();
+        restoring.prepare (reducing ? sampleRate : 0.0, chunkSize, 0);
         inputs.assign ((size_t) numShifters * PitchShifter::numChannels * chunkSize, 0.0f);
         configuredRate = sampleRate;
     }
@@ -43,6 +48,7 @@ void PitchShifterBank::reset() noexcept
     fed.fill (false);
     needsClearing.fill (false);
     samplesRendered = 0;
+    restoringBefore = false;
 }
 
 // A shifter starting anew counts its frame phase from now, so it keeps its place among the
@@ -58,6 +64,7 @@ void PitchShifterBank::startShifter (int k) noexcept
     const int interval = shifter.frameInterval();
     const auto sinceStart = (int) (samplesRendered % interval);
     shifter.setFramePhase ((completionPhaseOf (k, interval) - sinceStart + interval) % interval);
+    shifter.alignReduction (samplesRendered);
 }
 
 void PitchShifterBank::clearOneSilentShifter() noexcept
@@ -80,13 +87,15 @@ float* PitchShifterBank::input (int semitones, int channel) noexcept
 
 void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, int length) noexcept
 {
+    const int reducedLength = reducing ? restoring.reducedCount (samplesRendered, length) : 0;
+    bool anyRan = false;
     for (int k = 0; k < numShifters; ++k)
     {
         if (fed[(size_t) k])
         {
             if (runOn[(size_t) k] <= 0)
                 startShifter (k);
-            runOn[(size_t) k] = latencySamples + ringOutBeyondLatency;
+            runOn[(size_t) k] = 2 * latencySamples + ringOutMargin;
         }
         fed[(size_t) k] = false;
         if (runOn[(size_t) k] <= 0)
@@ -95,12 +104,29 @@ void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, 
         float* in[PitchShifter::numChannels];
         for (int c = 0; c < PitchShifter::numChannels; ++c)
             in[c] = inputs.data() + ((size_t) k * PitchShifter::numChannels + (size_t) c) * chunkSize;
-        float* out[PitchShifter::numChannels] = { output[0].data(), output[1].data() };
-        shifters[(size_t) k].process (in, out, length);
-
-        for (int c = 0; c < std::min (channels, (int) PitchShifter::numChannels); ++c)
-            for (int m = 0; m < length; ++m)
-                wet[c][start + m] += out[c][m];
+        auto& shifter = shifters[(size_t) k];
+        if (reducing)
+        {
+            if (! anyRan)
+                for (auto& sum : reducedSum)
+                    std::fill (sum.begin(), sum.begin() + reducedLength, 0.0f);
+            shifter.processLeavingReduced (in, length);
+            for (int c = 0; c < PitchShifter::numChannels; ++c)
+            {
+                const float* shifted = shifter.reducedOutput (c);
+                for (int m = 0; m < reducedLength; ++m)
+                    reducedSum[(size_t) c][(size_t) m] += shifted[m];
+            }
+        }
+        else
+        {
+            float* out[PitchShifter::numChannels] = { output[0].data(), output[1].data() };
+            shifter.process (in, out, length);
+            for (int c = 0; c < std::min (channels, (int) PitchShifter::numChannels); ++c)
+                for (int m = 0; m < length; ++m)
+                    wet[c][start + m] += out[c][m];
+        }
+        anyRan = true;
         for (float* channel : in)
             std::fill (channel, channel + length, 0.0f);
 
@@ -111,13 +137,34 @@ void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, 
             runOn[(size_t) k] = 0;
         }
     }
+    if (anyRan && reducing)
+        restoreSum (wet, channels, start, length, reducedLength);
+    restoringBefore = anyRan && reducing;
     clearOneSilentShifter();
     samplesRendered += length;
 }
 
+// A shifter runs on long enough after its output ends that the sum ends in more silence than the
+// filters bringing it back up hold: they can stop with the last shifter and start over from
+// rest, on the clock, with the next.
+void PitchShifterBank::restoreSum (float* const* wet, int channels, int start, int length, int reducedLength) noexcept
+{
+    if (! restoringBefore)
+        restoring.reset (samplesRendered);
+    for (int c = 0; c < PitchShifter::numChannels; ++c)
+    {
+        float* restored = output[(size_t) c].data();
+        restoring.restore (c, reducedSum[(size_t) c].data(), reducedLength, restored, length);
+        if (c < channels)
+            for (int m = 0; m < length; ++m)
+                wet[c][start + m] += restored[m];
+    }
+}
+
 std::size_t PitchShifterBank::memoryBytes() const
 {
-    std::size_t bytes = inputs.capacity() * sizeof (float) + sizeof (*this) + (work != nullptr ? work->bytes() : 0);
+    std::size_t bytes = inputs.capacity() * sizeof (float) + sizeof (*this) + restoring.bytes()
+                        + (work != nullptr ? work->bytes() : 0);
     for (const auto& shifter : shifters)
         bytes += shifter.memoryBytes();
     return bytes;

@@ -12,7 +12,9 @@
 // during a chunk; after the chunk only the shifters that were fed, or are still ringing out
 // their latency, run. Each shifter computes its frames at a phase of its own within the frame
 // interval, so many pitches never put all their frames into one block, and shifters that fall
-// silent are cleared one per chunk rather than all in the same one.
+// silent are cleared one per chunk rather than all in the same one. At 88.2 kHz and above the
+// shifters' reduced samples are kept on one clock, so their outputs are summed at the reduced
+// rate and brought back up once rather than once a shifter.
 class PitchShifterBank
 {
 public:
@@ -39,11 +41,17 @@ public:
 private:
     void startShifter (int k) noexcept;
     void clearOneSilentShifter() noexcept;
+    void restoreSum (float* const* wet, int channels, int start, int length, int reducedLength) noexcept;
 
     std::array<PitchShifter, numShifters> shifters;
     std::unique_ptr<ShifterWork> work;  // shifters run one after another, so they share one
     std::vector<float> inputs;  // numShifters x 2 channels x chunkSize
     std::array<std::array<float, chunkSize>, PitchShifter::numChannels> output {};
+    // The running shifters' reduced outputs summed, and what brings the sum back up.
+    std::array<std::array<float, chunkSize>, PitchShifter::numChannels> reducedSum {};
+    RateReduction restoring;
+    bool reducing = false;
+    bool restoringBefore = false;  // whether the last chunk brought a sum back up
     std::array<int, numShifters> runOn {};
     std::array<bool, numShifters> fed {};
     std::array<bool, numShifters> needsClearing {};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Takes a stereo signal at 88.2 kHz and above down to the rate the audible band just fits in
@@ -23,12 +24,18 @@ public:
     // For a signal at `sampleRate` in calls of at most `maxChunk` samples; `padding` full-rate
     // samples of delay are added on the way in.
     void prepare (double sampleRate, int maxChunk, int padding);
-    void reset() noexcept;
+    // Clears it for a signal whose next sample is number `nextSample` of a clock others share.
+    // Its reduced samples then fall on the clock's multiples of factor() whenever it started, so
+    // reductions started at different times make their reduced samples at the same instants,
+    // and what they make can be summed and brought back up once.
+    void reset (std::int64_t nextSample = 0) noexcept;
 
     int halvings() const { return (int) designs.size(); }
     int factor() const { return 1 << halvings(); }
     // The delay of going down and back up, without the padding.
     int delay() const { return filterDelay; }
+    // How many reduced samples the `count` samples from `nextSample` of the clock on make.
+    int reducedCount (std::int64_t nextSample, int count) const noexcept;
 
     // Halves channel c's `count` samples down to the reduced rate into `reduced` (room for
     // count / factor + 1); returns how many it wrote.
