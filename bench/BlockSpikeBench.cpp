@@ -315,7 +315,8 @@ void reportPitchSpread (double sampleRate, int distinct, int blockSize)
 
 // `--pitches` reports only the spread of blocks while many shifters run; `--pitches <distinct>`
 // only that many distinct pitches; `--rates` the cost of 8 pitches at every rate; `--lanes` the
-// cost of every repeat panned and toned; `--mod` that of every repeat swinging.
+// cost of every repeat panned and toned; `--mod` that of every repeat swinging; `--changes`
+// the slowest blocks after each change at one rate and block size.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -333,6 +334,12 @@ int main (int argc, char** argv)
     if (argc > 1 && std::string (argv[1]) == "--mod")
     {
         reportAddedCost ("every repeat swinging", swingRepeats, 0.25);
+        return 0;
+    }
+    // `--changes <rate> <block>`: the slowest blocks after each change at that rate and block only.
+    if (argc > 3 && std::string (argv[1]) == "--changes")
+    {
+        reportChanges (std::atof (argv[2]), std::atoi (argv[3]));
         return 0;
     }
     if (! pitchesOnly)

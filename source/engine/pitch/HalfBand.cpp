@@ -71,11 +71,11 @@ void RateHalver::prepare (const HalfBandDesign& design, int maxInput)
     reset();
 }
 
-void RateHalver::reset (bool oddFirst) noexcept
+void RateHalver::reset() noexcept
 {
     std::fill (evens.begin(), evens.end(), 0.0f);
     std::fill (odds.begin(), odds.end(), 0.0f);
-    odd = oddFirst;
+    odd = false;
 }
 
 // The input is parted into its even- and odd-numbered samples; each output is then the side

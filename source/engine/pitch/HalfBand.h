@@ -31,8 +31,10 @@ class RateHalver
 {
 public:
     void prepare (const HalfBandDesign& design, int maxInput);
-    // With `oddFirst`, the first input after the reset counts as odd-numbered: no output for it.
-    void reset (bool oddFirst = false) noexcept;
+    void reset() noexcept;
+    // Whether the next input counts as odd-numbered (no output for it): set on a halver at
+    // rest to place its outputs on a clock others share.
+    void setNextOdd (bool nextOdd) noexcept { odd = nextOdd; }
     // Returns the number of samples written to `output` (at most (count + 1) / 2).
     int process (const float* input, int count, float* output) noexcept;
     std::size_t bytes() const { return (taps.capacity() + evens.capacity() + odds.capacity()) * sizeof (float); }

@@ -62,8 +62,9 @@ public:
     bool reduces() const { return reduction.halvings() > 0; }
     int reductionFactor() const { return reduction.factor(); }
     // The next input is sample `sampleCount` of a clock other shifters share: their reduced
-    // samples then fall on the same instants (see RateReduction::reset). Call right after reset().
-    void alignReduction (std::int64_t sampleCount) noexcept { reduction.reset (sampleCount); }
+    // samples then fall on the same instants (see RateReduction::startAt). Call on a shifter at
+    // rest: right after reset(), or one cleared since it last ran.
+    void alignReduction (std::int64_t sampleCount) noexcept { reduction.startAt (sampleCount); }
     // As process() for at most maxChunk samples of a shifter that reduces(), but the output is
     // left at the reduced rate in reducedOutput(), for a caller that sums several aligned
     // shifters' and brings the sum back up once (with a RateReduction of this rate and no

@@ -150,7 +150,7 @@ void PitchShifterBank::renderChunk (float* const* wet, int channels, int start, 
 void PitchShifterBank::restoreSum (float* const* wet, int channels, int start, int length, int reducedLength) noexcept
 {
     if (! restoringBefore)
-        restoring.reset (samplesRendered);
+        restoring.startAt (samplesRendered);
     for (int c = 0; c < PitchShifter::numChannels; ++c)
     {
         float* restored = output[(size_t) c].data();

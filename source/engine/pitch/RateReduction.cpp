@@ -44,18 +44,30 @@ std::int64_t samplesUpTo (std::int64_t sample, std::int64_t step) noexcept
 }
 } // namespace
 
-void RateReduction::reset (std::int64_t nextSample) noexcept
+void RateReduction::reset() noexcept
+{
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        for (auto& h : halvers[(size_t) c])
+            h.reset();
+        for (auto& d : doublers[(size_t) c])
+            d.reset();
+        std::fill (delayed[(size_t) c].begin(), delayed[(size_t) c].end(), 0.0f);
+        std::fill (ahead[(size_t) c].begin(), ahead[(size_t) c].end(), 0.0f);
+        aheadCount[(size_t) c] = 0;
+    }
+}
+
+// Nothing is cleared: a reduction at rest holds only silence, and many shifters may start in
+// one block.
+void RateReduction::startAt (std::int64_t nextSample) noexcept
 {
     for (int c = 0; c < maxChannels; ++c)
     {
         // Stage s outputs on the clock's multiples of 2^(s + 1): its next input is the first
         // multiple of 2^s from `nextSample` on, and it is odd-numbered when that is an odd one.
         for (size_t s = 0; s < halvers[(size_t) c].size(); ++s)
-            halvers[(size_t) c][s].reset (samplesUpTo (nextSample, std::int64_t { 1 } << s) % 2 == 1);
-        for (auto& d : doublers[(size_t) c])
-            d.reset();
-        std::fill (delayed[(size_t) c].begin(), delayed[(size_t) c].end(), 0.0f);
-        std::fill (ahead[(size_t) c].begin(), ahead[(size_t) c].end(), 0.0f);
+            halvers[(size_t) c][s].setNextOdd (samplesUpTo (nextSample, std::int64_t { 1 } << s) % 2 == 1);
         // The samples before the next multiple belong to a reduced sample made before the
         // start: silence, already made.
         aheadCount[(size_t) c] = (int) (samplesUpTo (nextSample, factor()) * factor() - nextSample);

@@ -24,11 +24,13 @@ public:
     // For a signal at `sampleRate` in calls of at most `maxChunk` samples; `padding` full-rate
     // samples of delay are added on the way in.
     void prepare (double sampleRate, int maxChunk, int padding);
-    // Clears it for a signal whose next sample is number `nextSample` of a clock others share.
-    // Its reduced samples then fall on the clock's multiples of factor() whenever it started, so
-    // reductions started at different times make their reduced samples at the same instants,
-    // and what they make can be summed and brought back up once.
-    void reset (std::int64_t nextSample = 0) noexcept;
+    void reset() noexcept;
+    // Places a reduction at rest (just reset, or fed only silence since) on a clock others
+    // share: its next sample is number `nextSample` of it. Its reduced samples then fall on
+    // the clock's multiples of factor() whenever it started, so reductions started at
+    // different times make their reduced samples at the same instants, and what they make can
+    // be summed and brought back up once.
+    void startAt (std::int64_t nextSample) noexcept;
 
     int halvings() const { return (int) designs.size(); }
     int factor() const { return 1 << halvings(); }

@@ -98,9 +98,9 @@ TEST (RateReduction, StartedAnywhereOnOneClockTheySumAndComeBackUpAsOne)
             ASSERT_EQ (count, restoring.reducedCount ((std::int64_t) start, n));
             if ((std::int64_t) start == lateStart)
             {
-                late.reset (lateStart);
+                late.startAt (lateStart);
                 if (restoringFromLate)
-                    restoring.reset (lateStart);
+                    restoring.startAt (lateStart);
             }
             if (restoringFromLate)
                 std::fill (reducedEarly.begin(), reducedEarly.end(), 0.0f);
