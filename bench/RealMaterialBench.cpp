@@ -1,6 +1,7 @@
 // Our pitch shifter on real recordings, next to Rubber Band R3 offline (its best), at every
 // shift and at several phases of our frame grid: bursts (peak over the input's), attacks
-// (share of the first 10 ms), level, held partials (share of partial-frames lost, warble),
+// (share of the first 10 ms) and level (both against what of the input the shift can keep),
+// held partials (share of partial-frames lost, warble),
 // voices (frames kept periodic) and the low end at +24 (the 110-180 Hz balance against the
 // ideally warped input). Each figure is printed beside Rubber Band's and beside its limit. The
 // recordings are made on first use with fluidsynth, espeak-ng and sox (RealMaterial.h). Run by hand:
@@ -60,12 +61,13 @@ Signal shifted (compared::Shifter& shifter, const Signal& input)
     return Signal (out.begin() + (long) latency, out.begin() + (long) (latency + input.size()));
 }
 
-Figures measure (const material::Recording& r, const Signal& out, double factor)
+// `kept` is what of the input the shift can keep (measures::keptBand).
+Figures measure (const material::Recording& r, const Signal& kept, const Signal& out, double factor)
 {
     Figures f;
     f.peakDb = measures::peakGainDb (r.samples, out);
-    f.attackDb = measures::attackShareChangeDb (r.samples, out, sampleRate);
-    f.levelDb = measures::levelDb (r.samples, out);
+    f.attackDb = measures::attackShareChangeDb (kept, out, sampleRate);
+    f.levelDb = measures::levelDb (kept, out);
     if (! r.notes.empty())
         f.partials = measures::followPartials (r.samples, out, r.notes, factor, sampleRate);
     if (r.speech && factor < 1.0)
@@ -133,6 +135,7 @@ void report (const material::Recording& r, int phases, int onlyShift, Means& mea
         if (onlyShift != 0 && semitones != onlyShift)
             continue;
         const double factor = std::pow (2.0, semitones / 12.0);
+        const auto kept = measures::keptBand (r.samples, factor, sampleRate);
         std::vector<Figures> runs;
         for (int p = 0; p < phases; ++p)
         {
@@ -140,13 +143,13 @@ void report (const material::Recording& r, int phases, int onlyShift, Means& mea
             const auto out = shifted (ours, r.samples);
             if (p == 0)
                 write (r.name + std::to_string (semitones) + "-ours", out);
-            runs.push_back (measure (r, out, factor));
+            runs.push_back (measure (r, kept, out, factor));
         }
         const auto f = combine (runs);
         compared::RubberBandOfflineShifter reference (sampleRate, factor);
         const auto referenceOut = shifted (reference, r.samples);
         write (r.name + std::to_string (semitones) + "-r3", referenceOut);
-        const auto g = measure (r, referenceOut, factor);
+        const auto g = measure (r, kept, referenceOut, factor);
 
         std::printf ("  %+4d  | %+6.2f (%+6.2f) %-4s | %+5.2f (%+5.2f) %-4s | %+5.2f (%+5.2f) %-4s |", semitones, f.peakDb, g.peakDb,
                      mark (f.peakDb <= 3.0), f.attackDb, g.attackDb, mark (std::abs (f.attackDb) <= 1.5), f.levelDb, g.levelDb,

@@ -123,6 +123,44 @@ double peakGainDb (const Signal& in, const Signal& out)
     return 20.0 * std::log10 (peakOf (out) / peakOf (in));
 }
 
+Signal keptBand (const Signal& in, double factor, double sampleRate)
+{
+    if (factor <= 1.0)
+        return in;
+    // A Kaiser-windowed sinc: 80 dB down from 300 Hz past the edge.
+    constexpr int half = 400;
+    constexpr double beta = 8.0;
+    const double cutoff = 20000.0 / factor / sampleRate;
+    const auto besselI0 = [] (double x) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 50 && term > 1.0e-12 * sum; ++k)
+        {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    std::vector<float> taps (2 * half + 1);
+    for (int k = -half; k <= half; ++k)
+    {
+        const double x = (double) k / half;
+        const double sinc = k == 0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * k) / (pi * k);
+        taps[(size_t) (k + half)] = (float) (sinc * besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta));
+    }
+    Signal padded ((size_t) half, 0.0f);
+    padded.insert (padded.end(), in.begin(), in.end());
+    padded.resize (padded.size() + (size_t) half, 0.0f);
+    Signal kept (in.size(), 0.0f);
+    for (size_t k = 0; k < taps.size(); ++k)
+    {
+        const float tap = taps[k];
+        const float* from = padded.data() + k;
+        for (size_t n = 0; n < kept.size(); ++n)
+            kept[n] += tap * from[n];
+    }
+    return kept;
+}
+
 double levelDb (const Signal& in, const Signal& out)
 {
     return decibels (energy (out, 0, out.size()) / energy (in, 0, in.size()));

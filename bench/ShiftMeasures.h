@@ -14,6 +14,11 @@ using Signal = std::vector<float>;
 // The output's peak over the input's, in dB: a burst shows here.
 double peakGainDb (const Signal& in, const Signal& out);
 
+// What of the input a shift by `factor` can keep: below 20 kHz / factor when shifting up (the
+// rest lands above hearing, and the shifter leaves it out), the whole input otherwise. A
+// linear-phase low-pass, aligned with the input. Level and attacks are measured against it.
+Signal keptBand (const Signal& in, double factor, double sampleRate);
+
 // The output's energy over the input's, in dB.
 double levelDb (const Signal& in, const Signal& out);
 
