@@ -20,17 +20,30 @@ double besselI0 (double x)
     return sum;
 }
 
-// out[m] = sum over i of taps[i] * x[m + i], for m in [0, count): tap by tap across all outputs,
-// so that the inner loop runs along the outputs as vector code.
+// out[m] = sum over i of taps[i] * x[m + i], for m in [0, count): four outputs at a time, each
+// four summed in a vector over all the taps, so that they are written once rather than once a
+// tap (a call makes few outputs: a 64-sample block gives 16 at the last halving).
 inline void convolve (const float* __restrict taps, int length, const float* __restrict x, int count, float* __restrict out) noexcept
 {
-    std::fill (out, out + count, 0.0f);
-    for (int i = 0; i < length; ++i)
+    using Float4 = float __attribute__ ((vector_size (16)));
+    int m = 0;
+    for (; m + 4 <= count; m += 4)
     {
-        const float tap = taps[i];
-        const float* from = x + i;
-        for (int m = 0; m < count; ++m)
-            out[m] += tap * from[m];
+        Float4 sum {};
+        for (int i = 0; i < length; ++i)
+        {
+            Float4 window;
+            __builtin_memcpy (&window, x + m + i, sizeof (window));
+            sum += taps[i] * window;
+        }
+        __builtin_memcpy (out + m, &sum, sizeof (sum));
+    }
+    for (; m < count; ++m)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < length; ++i)
+            sum += taps[i] * x[m + i];
+        out[m] = sum;
     }
 }
 } // namespace
@@ -85,14 +98,14 @@ int RateHalver::process (const float* input, int count, float* output) noexcept
     const int length = (int) taps.size();
     // An odd sample first comes before the first even one: each even then has one more odd before it.
     const int oddFirst = odd ? 1 : 0;
-    int newEvens = 0, newOdds = 0;
-    for (int n = 0; n < count; ++n, odd = ! odd)
-    {
-        if (odd)
-            odds[(size_t) (history + newOdds++)] = input[n];
-        else
-            evens[(size_t) (history + newEvens++)] = input[n];
-    }
+    const int newEvens = (count - oddFirst + 1) / 2, newOdds = count - newEvens;
+    const float* firstEven = input + oddFirst;
+    const float* firstOdd = input + 1 - oddFirst;
+    for (int i = 0; i < newEvens; ++i)
+        evens[(size_t) (history + i)] = firstEven[2 * i];
+    for (int i = 0; i < newOdds; ++i)
+        odds[(size_t) (history + i)] = firstOdd[2 * i];
+    odd = odd != (count % 2 == 1);
     convolve (taps.data(), length, evens.data() + history + 1 - length, newEvens, output);
     const float* centre = odds.data() + history + oddFirst - centreLag;
     for (int m = 0; m < newEvens; ++m)
