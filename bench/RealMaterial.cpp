@@ -181,11 +181,13 @@ std::vector<Recording> makeRecordings (const std::string& folder, double sampleR
         recordings.push_back ({ name, readMono (wav), part.channel == drumChannel ? std::vector<Note> {} : part.notes, false });
     }
     const auto speech = base + "/speech-" + rate + ".wav";
+    // Without dither (-D): sox would add fresh random dither at every making, and the
+    // recording, with every figure measured on it, would differ from machine to machine.
     if (! std::filesystem::exists (speech))
     {
         const auto spoken = base + "/speech-espeak.wav";
         if (! run (std::string ("espeak-ng -v en-us -s 150 -w '") + spoken + "' '" + sentence + "'")
-            || ! run ("sox '" + spoken + "' -r " + rate + " '" + speech + "'"))
+            || ! run ("sox -D '" + spoken + "' -r " + rate + " '" + speech + "'"))
             return {};
     }
     recordings.push_back ({ "speech", readMono (speech), {}, true });
