@@ -219,7 +219,10 @@ int main (int argc, char** argv)
                 means.push_back ({ r.name, m });
         }
     // The bars are what the shifter before the frequency-domain one (stretch and resample,
-    // commit 27ffbbd) measured on this bench, as means over the shifts: no worse than it.
+    // commit 27ffbbd) measured on this bench, as means over the shifts: no worse than it. The
+    // speech bar is its figure on the recording made without dither (67.6 to 67.0 % on three
+    // makings that differed only in their dither).
+    constexpr double voicedBar = 67.0;
     std::printf ("\nMeans over the shifts, against the stretch-and-resample shifter's\n");
     for (const auto& [name, m] : means)
     {
@@ -229,6 +232,6 @@ int main (int argc, char** argv)
                      mark (m.warble / m.count <= warbleBar), warbleBar);
     }
     if (only.empty() || only == "speech")
-        std::printf ("  speech  voiced frames kept at -12: %.1f %% %s >= 67.6\n", voicedAt12, mark (voicedAt12 >= 67.6));
+        std::printf ("  speech  voiced frames kept at -12: %.1f %% %s >= %.1f\n", voicedAt12, mark (voicedAt12 >= voicedBar), voicedBar);
     return 0;
 }
