@@ -1,6 +1,7 @@
 #include "ShiftMeasures.h"
 
 #include "engine/FftPlan.h"
+#include "engine/KaiserWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,21 +132,12 @@ Signal keptBand (const Signal& in, double factor, double sampleRate)
     constexpr int half = 400;
     constexpr double beta = 8.0;
     const double cutoff = 20000.0 / factor / sampleRate;
-    const auto besselI0 = [] (double x) {
-        double sum = 1.0, term = 1.0;
-        for (int k = 1; k < 50 && term > 1.0e-12 * sum; ++k)
-        {
-            term *= (x / (2.0 * k)) * (x / (2.0 * k));
-            sum += term;
-        }
-        return sum;
-    };
     std::vector<float> taps (2 * half + 1);
     for (int k = -half; k <= half; ++k)
     {
         const double x = (double) k / half;
         const double sinc = k == 0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * k) / (pi * k);
-        taps[(size_t) (k + half)] = (float) (sinc * besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta));
+        taps[(size_t) (k + half)] = (float) (sinc * kaiserWindow (x, beta));
     }
     Signal padded ((size_t) half, 0.0f);
     padded.insert (padded.end(), in.begin(), in.end());

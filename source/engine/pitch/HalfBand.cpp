@@ -1,5 +1,7 @@
 #include "HalfBand.h"
 
+#include "engine/KaiserWindow.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,17 +10,6 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double keptBandHz = 20000.0;
 constexpr double attenuationDb = 80.0;
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 50 && term > 1.0e-12 * sum; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
 
 // out[m] = sum over i of taps[i] * x[m + i], for m in [0, count): four outputs at a time, each
 // four summed in a vector over all the taps, so that they are written once rather than once a
@@ -64,7 +55,7 @@ HalfBandDesign::HalfBandDesign (double higherRate)
     {
         const int d = 2 * i - centre;  // odd distances from the centre
         const double x = (double) d / centre;
-        const double window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - x * x))) / besselI0 (beta);
+        const double window = kaiserWindow (x, beta);
         const double tap = std::sin (0.5 * pi * d) / (pi * d) * window;
         sideTaps[(size_t) i] = (float) tap;
         sum += tap;

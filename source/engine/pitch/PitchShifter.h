@@ -57,10 +57,8 @@ public:
     // In samples of the input, at the rate it comes in.
     int frameInterval() const { return interval * reduction.factor(); }
 
-    // Whether the frames are made at a reduced rate, and how many samples of the input make one
-    // of it.
+    // Whether the frames are made at a reduced rate.
     bool reduces() const { return reduction.halvings() > 0; }
-    int reductionFactor() const { return reduction.factor(); }
     // The next input is sample `sampleCount` of a clock other shifters share: their reduced
     // samples then fall on the same instants (see RateReduction::startAt). Call on a shifter at
     // rest: right after reset(), or one cleared since it last ran.
